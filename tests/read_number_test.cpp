@@ -1,0 +1,94 @@
+// The number line reader: how lines become numbers, and how lines are cut.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "dialogue/read_number.h"
+
+namespace {
+
+struct Line {
+    std::string input;
+    float expected;  // compared bit for bit, except that any NaN matches NaN
+};
+
+const float kNaN = std::nanf("");
+
+const Line kLines[] = {
+    {"", -1.0F},
+    {"   ", -1.0F},
+    {"\t \t", -1.0F},
+    {"\r", -1.0F},
+    {"-1", -1.0F},
+    {"-1.0", -1.0F},
+    {"-1e0", -1.0F},
+    {"12", 12.0F},
+    {"  7", 7.0F},
+    {"12abc", 12.0F},
+    {"1 2", 1.0F},
+    {"2,5", 2.0F},
+    {"0.1", 0.1F},
+    {"-.5", -0.5F},
+    {"1e3", 1000.0F},
+    {"1e", 1.0F},
+    {"3.5\r", 3.5F},
+    {"-0", -0.0F},
+    {"1e-45", 1e-45F},
+    {"1.5e-50", 0.0F},
+    {"3.4e39", INFINITY},
+    {"inf", INFINITY},
+    {"-infinity", -INFINITY},
+    {"0x10", 16.0F},
+    {std::string("4\0"
+                 "5",
+                 3),
+     4.0F},
+    {"abc", kNaN},
+    {"-", kNaN},
+    {".", kNaN},
+    {"- 1", kNaN},
+    {"nan", kNaN},
+};
+
+TEST(ReadNumber, ScansEachLine) {
+    for (const Line& line : kLines) {
+        const float got = scan_number(line.input);
+        if (std::isnan(line.expected)) {
+            EXPECT_TRUE(std::isnan(got)) << "line [" << line.input << "] gave " << got;
+        } else {
+            EXPECT_EQ(std::signbit(got), std::signbit(line.expected)) << "[" << line.input << "]";
+            EXPECT_EQ(got, line.expected) << "line [" << line.input << "]";
+        }
+    }
+}
+
+std::FILE* memory_input(const std::string& bytes) {
+    std::FILE* in = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), in);
+    std::rewind(in);
+    return in;
+}
+
+TEST(ReadNumber, CutsLinesAtLineBreaks) {
+    const char bytes[] = "1\n\n  \r\nx\0y\nlast";
+    std::FILE* in = memory_input(std::string(bytes, sizeof bytes - 1));
+    EXPECT_EQ(read_line(in), "1");
+    EXPECT_EQ(read_line(in), "");
+    EXPECT_EQ(read_line(in), "  \r");
+    EXPECT_EQ(read_line(in), std::string("x\0y", 3));
+    EXPECT_EQ(read_line(in), "last");
+    EXPECT_EQ(read_line(in), "");
+    EXPECT_EQ(read_line(in), "");
+    std::fclose(in);
+}
+
+TEST(ReadNumber, LeavesTheRestOfTheInputUnread) {
+    std::FILE* in = memory_input("5\nrest");
+    EXPECT_EQ(scan_number(read_line(in)), 5.0F);
+    EXPECT_EQ(std::getc(in), 'r');
+    std::fclose(in);
+}
+
+}  // namespace
