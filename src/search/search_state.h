@@ -12,8 +12,14 @@
 extern ResultList results;
 
 // Raised by every rotation attempt and never reset: the run-wide budget of
-// rotations. A 32-bit counter, compared as an unsigned number.
+// rotations. A 32-bit counter, compared as an unsigned number. It stops at
+// its largest value instead of wrapping around to zero: a budget that came
+// back after four billion attempts would let rotations start again deep inside
+// the search, without end.
 extern std::uint32_t rotation_count;
+
+// Raises the rotation counter by `attempts`, stopping at its largest value.
+void count_rotation_attempts(std::uint32_t& count, std::uint64_t attempts);
 
 // Appends an empty combination; the current result is then that new element.
 void start_new_result();

@@ -1,6 +1,7 @@
 // The reference model of the search; see plain_search.h.
 #include "reference/plain_search.h"
 
+#include <limits>
 #include <sstream>
 
 #include "listing/listing.h"
@@ -8,11 +9,8 @@
 
 namespace {
 
-template <typename Counter>
 ResultList results;
-
-template <typename Counter>
-Counter rotation_count = 0;
+std::uint32_t rotation_count = 0;
 
 void rotate_last_to_front(NumberList& list) {
     const float tmp = list.back();
@@ -20,9 +18,8 @@ void rotate_last_to_front(NumberList& list) {
     list.pop_back();
 }
 
-template <typename Counter>
 bool find_sums(float target, NumberList numbers, float total) {
-    ResultList& found = results<Counter>;
+    ResultList& found = results;
     NumberList numbers_tmp;
     const std::size_t n = numbers.size();
     for (std::size_t it = 0; it < n; ++it) {
@@ -31,17 +28,20 @@ bool find_sums(float target, NumberList numbers, float total) {
         if (it == n - 1 && nearly_equal(target, total)) {
             numbers_tmp = numbers;
             rotate_last_to_front(numbers_tmp);
-            ++rotation_count<Counter>;
-            if (rotation_count<Counter> >= n - 1) {
+            // The counter stops at its largest value.
+            if (rotation_count < std::numeric_limits<std::uint32_t>::max()) {
+                ++rotation_count;
+            }
+            if (rotation_count >= n - 1) {
                 return false;
             }
-            find_sums<Counter>(total, numbers_tmp, total);
+            find_sums(total, numbers_tmp, total);
         }
         if (definitely_less(number, target)) {
             // B
             numbers_tmp.assign(numbers.begin() + static_cast<std::ptrdiff_t>(it) + 1,
                                numbers.end());
-            if (find_sums<Counter>(target - number, numbers_tmp, total)) {
+            if (find_sums(target - number, numbers_tmp, total)) {
                 found.back().push_back(number);
                 if (!nearly_equal(target, total)) {
                     return true;
@@ -64,18 +64,14 @@ bool find_sums(float target, NumberList numbers, float total) {
 
 }  // namespace
 
-template <typename Counter>
-ResultList plain_search(const NumberList& numbers, float sum) {
-    results<Counter>.clear();
-    rotation_count<Counter> = 0;
-    results<Counter>.emplace_back();
-    find_sums<Counter>(sum, numbers, sum);
-    return std::move(results<Counter>);
+ResultList plain_search(const NumberList& numbers, float sum, std::uint32_t& final_count) {
+    results.clear();
+    rotation_count = 0;
+    results.emplace_back();
+    find_sums(sum, numbers, sum);
+    final_count = rotation_count;
+    return std::move(results);
 }
-
-template ResultList plain_search<std::uint8_t>(const NumberList&, float);
-template ResultList plain_search<std::uint16_t>(const NumberList&, float);
-template ResultList plain_search<std::uint32_t>(const NumberList&, float);
 
 std::string listing_text(ResultList rows) {
     std::ostringstream out;
@@ -84,5 +80,6 @@ std::string listing_text(ResultList rows) {
 }
 
 std::string plain_listing(const NumberList& numbers, float sum) {
-    return listing_text(plain_search<std::uint32_t>(numbers, sum));
+    std::uint32_t final_count = 0;
+    return listing_text(plain_search(numbers, sum, final_count));
 }

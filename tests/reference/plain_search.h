@@ -9,9 +9,7 @@
 // checked against it on many inputs (tests/differential_test.cpp); it is
 // linked only into the tests, never into the program.
 //
-// It keeps its own copy of the run-wide state, one per width of the rotation
-// counter: the program's counter has 32 bits, and a narrower one lets the
-// tests reach the point where the counter wraps around on small inputs.
+// It keeps its own copy of the run-wide state.
 #pragma once
 
 #include <cstdint>
@@ -20,17 +18,12 @@
 #include "common/number_list.h"
 
 // Runs the search stage once on fresh state and returns every combination it
-// stored, in search order, the last (current) one included.
-template <typename Counter>
-ResultList plain_search(const NumberList& numbers, float sum);
+// stored, in search order, the last (current) one included; `final_count`
+// receives where the rotation counter stands afterwards.
+ResultList plain_search(const NumberList& numbers, float sum, std::uint32_t& final_count);
 
-// The listing the program would print for the results of plain_search with
-// the program's own 32-bit counter.
+// The listing the program would print for the results of plain_search.
 std::string plain_listing(const NumberList& numbers, float sum);
 
 // The listing text of any results.
 std::string listing_text(ResultList rows);
-
-extern template ResultList plain_search<std::uint8_t>(const NumberList&, float);
-extern template ResultList plain_search<std::uint16_t>(const NumberList&, float);
-extern template ResultList plain_search<std::uint32_t>(const NumberList&, float);

@@ -15,3 +15,10 @@ std::string shipped_listing(const NumberList& numbers, float sum) {
     list_results(results, out);
     return out.str();
 }
+
+ResultList shipped_search(const NumberList& numbers, float sum, std::uint32_t& final_count) {
+    ResultList rows(1);
+    final_count = 0;
+    find_sums(sum, numbers, sum, rows, final_count);
+    return rows;
+}

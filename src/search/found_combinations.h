@@ -1,0 +1,17 @@
+// Closing the combinations the search completes. Each distinct combination is
+// kept once: the listing prints every combination once whatever the number of
+// times it was found, so a repeat need not be stored. Covered through the
+// search by tests/differential_test.cpp.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "common/number_list.h"
+
+// The combinations closed so far, by a hash of their entries.
+using ClosedCombinations = std::unordered_multimap<std::uint64_t, std::size_t>;
+
+// Closes the current result (the last of `rows`) and starts a new one; a
+// combination closed before is dropped and its place taken by the new one.
+void close_current_result(ResultList& rows, ClosedCombinations& closed);

@@ -1,0 +1,287 @@
+// The grid reachability oracle; see grid_oracle.h.
+#include "search/grid_oracle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kEpsilon = 0x1p-23;
+constexpr int kMostDecimals = 6;
+constexpr std::int64_t kWidestRange = std::int64_t{1} << 24;  // grid steps a table covers
+constexpr std::size_t kLargestTable = std::size_t{1} << 22;   // 64-bit words in one table
+constexpr std::size_t kTablesKept = 3;
+
+// A unit in the last place of a single-precision number of size v, or more.
+double float_ulp(double v) {
+    if (!(v >= 0x1p-126)) {
+        return 0x1p-149;
+    }
+    int exponent = 0;
+    std::frexp(v, &exponent);
+    return std::ldexp(1.0, exponent - 24);
+}
+
+// The steps of x on a grid of 1/scale, if x lies within a unit in its last
+// place of a grid point; *error receives how far from it it lies, rounded up.
+bool on_grid(float x, double scale, std::int64_t* steps, double* error) {
+    const double value = static_cast<double>(x);
+    const double scaled = value * scale;
+    if (!(std::fabs(scaled) < 0x1p52)) {
+        return false;
+    }
+    *steps = std::llround(scaled);
+    *error = std::fabs(scaled - static_cast<double>(*steps)) / scale + std::fabs(value) * 0x1p-50;
+    return x == 0.0F || *error <= float_ulp(std::fabs(value));
+}
+
+// How many entries a chain below an amount of this size can take at most.
+std::size_t longest_chain(const GridOracle& grid, double amount) {
+    return static_cast<std::size_t>(
+        std::upper_bound(grid.smallest_sums.begin(), grid.smallest_sums.end(), amount) -
+        grid.smallest_sums.begin());
+}
+
+}  // namespace
+
+GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
+    GridOracle grid{false, 1.0, {}, 0, true, 0, 0, 0, 1.0, {}, {}, 0};
+    if (!(target == total) || !std::isfinite(total)) {
+        return grid;
+    }
+    const auto n = static_cast<double>(numbers.size());
+    // Room for the rounding of every step of the longest chain.
+    const double slack = 1.0 + std::max(0x1p-10, n * 0x1p-22);
+    double negatives = 0.0;
+    for (const float x : numbers) {
+        if (std::isinf(x)) {
+            return grid;  // an infinity is nearly equal to any amount
+        }
+        if (x < 0.0F) {
+            negatives += -static_cast<double>(x);
+        }
+    }
+    // Every amount left along a chain from a starting level stays within the
+    // size of the sum plus all negative entries; entries beyond that, and NaN,
+    // are never chosen.
+    const double sum_size = std::fabs(static_cast<double>(total)) * (1.0 + 0x1p-20);
+    const double largest_amount = (sum_size + negatives) * slack;
+    const double largest_entry = largest_amount * (1.0 + 0x1p-20);
+    auto can_be_chosen = [&](float x) {
+        return !std::isnan(x) && std::fabs(static_cast<double>(x)) <= largest_entry;
+    };
+
+    double scale = 1.0;
+    std::int64_t steps = 0;
+    double error = 0.0;
+    double total_error = 0.0;
+    int decimals = 0;
+    for (; decimals <= kMostDecimals; ++decimals, scale *= 10.0) {
+        bool all_on_grid = on_grid(total, scale, &steps, &total_error);
+        for (std::size_t i = 0; all_on_grid && i < numbers.size(); ++i) {
+            all_on_grid = !can_be_chosen(numbers[i]) || on_grid(numbers[i], scale, &steps, &error);
+        }
+        if (all_on_grid) {
+            break;
+        }
+    }
+    if (decimals > kMostDecimals) {
+        return grid;
+    }
+
+    grid.scale = scale;
+    grid.slack = slack;
+    on_grid(total, scale, &grid.total_steps, &total_error);
+    grid.steps.assign(numbers.size(), kNoSteps);
+    grid.nonnegative = negatives == 0.0;
+    double worst_error = 0.0;
+    double chosen_size = 0.0;
+    std::size_t nonzero = 0;
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const float x = numbers[i];
+        if (!can_be_chosen(x)) {
+            continue;
+        }
+        on_grid(x, scale, &grid.steps[i], &error);
+        worst_error = std::max(worst_error, error);
+        chosen_size = std::max(chosen_size, std::fabs(static_cast<double>(x)));
+        if (x != 0.0F) {
+            ++nonzero;
+        }
+        if (x > 0.0F) {
+            grid.smallest_sums.push_back(static_cast<double>(x));
+        }
+        (grid.steps[i] < 0 ? low : high) += grid.steps[i];
+    }
+    std::sort(grid.smallest_sums.begin(), grid.smallest_sums.end());
+    for (std::size_t i = 1; i < grid.smallest_sums.size(); ++i) {
+        grid.smallest_sums[i] += grid.smallest_sums[i - 1];
+    }
+
+    // The errors a chain can pile up: the sum's own distance from the grid,
+    // how far a starting level may lie from the sum, and per entry taken its
+    // distance from the grid and the rounding of one difference. Zeros are
+    // exact and round nothing.
+    const double rounding = float_ulp(largest_amount) / 2.0;
+    const std::size_t chain = grid.nonnegative ? longest_chain(grid, sum_size * slack) : nonzero;
+    const double chain_error =
+        total_error + sum_size * kEpsilon + static_cast<double>(chain) * (worst_error + rounding);
+    const double half_step = 0.5 / scale;
+    if (!(largest_amount * kEpsilon + chain_error + total_error < half_step) ||
+        !(chosen_size * kEpsilon + worst_error + chain_error < half_step)) {
+        return grid;
+    }
+
+    if (grid.nonnegative) {
+        grid.lowest = 0;
+        grid.highest = static_cast<std::int64_t>(std::ceil(largest_amount * scale)) + 2;
+    } else {
+        grid.lowest = low;
+        grid.highest = high;
+    }
+    if (grid.highest - grid.lowest > kWidestRange) {
+        return grid;
+    }
+    grid.words = static_cast<std::size_t>(grid.highest - grid.lowest) / 64 + 1;
+    grid.active = true;
+    return grid;
+}
+
+namespace {
+
+// Adds to `row` (the totals reachable so far) every total plus `step`, and
+// `step` alone.
+void add_entry(const std::uint64_t* previous, std::uint64_t* row, std::size_t words,
+               std::int64_t step, std::int64_t lowest) {
+    std::copy(previous, previous + words, row);
+    const std::int64_t bits = static_cast<std::int64_t>(words) * 64;
+    if (step >= bits || step <= -bits) {
+        return;
+    }
+    if (step >= 0) {
+        const auto word_shift = static_cast<std::size_t>(step / 64);
+        const auto bit_shift = static_cast<unsigned>(step % 64);
+        for (std::size_t w = words; w-- > word_shift;) {
+            const std::size_t from = w - word_shift;
+            std::uint64_t moved = previous[from] << bit_shift;
+            if (bit_shift != 0 && from > 0) {
+                moved |= previous[from - 1] >> (64 - bit_shift);
+            }
+            row[w] |= moved;
+        }
+    } else {
+        const auto word_shift = static_cast<std::size_t>(-step / 64);
+        const auto bit_shift = static_cast<unsigned>(-step % 64);
+        for (std::size_t w = 0; w + word_shift < words; ++w) {
+            const std::size_t from = w + word_shift;
+            std::uint64_t moved = previous[from] >> bit_shift;
+            if (bit_shift != 0 && from + 1 < words) {
+                moved |= previous[from + 1] << (64 - bit_shift);
+            }
+            row[w] |= moved;
+        }
+    }
+    const std::int64_t alone = step - lowest;
+    if (alone >= 0 && alone < bits) {
+        row[alone / 64] |= std::uint64_t{1} << (alone % 64);
+    }
+}
+
+// The table for windows ending at `end` of `list`, or null when it would be
+// too large.
+ReachTable* table_for(GridOracle& grid, const StoredList& list, std::size_t end) {
+    ++grid.uses;
+    for (ReachTable& table : grid.tables) {
+        if (table.list_id == list.id && table.end == end) {
+            table.last_use = grid.uses;
+            return &table;
+        }
+    }
+    if ((list.period + 1) * grid.words > kLargestTable) {
+        return nullptr;
+    }
+    if (grid.tables.size() < kTablesKept) {
+        grid.tables.push_back(ReachTable{0, 0, 0, {}, 0});
+    }
+    ReachTable* oldest = &grid.tables.front();
+    for (ReachTable& table : grid.tables) {
+        if (table.last_use < oldest->last_use) {
+            oldest = &table;
+        }
+    }
+    *oldest = ReachTable{list.id, end, 1, std::move(oldest->bits), grid.uses};
+    oldest->bits.assign(grid.words, 0);  // row 0: the empty window reaches nothing
+    return oldest;
+}
+
+const std::uint64_t* row_for(GridOracle& grid, ReachTable& table, const StoredList& list,
+                             std::size_t length) {
+    const std::size_t words = grid.words;
+    if (table.rows <= length) {
+        table.bits.resize((length + 1) * words);
+        for (std::size_t r = table.rows; r <= length; ++r) {
+            const std::int64_t step = grid.steps[entry_at(list, table.end - r)];
+            std::uint64_t* row = table.bits.data() + r * words;
+            const std::uint64_t* previous = row - words;
+            if (step == kNoSteps) {
+                std::copy(previous, previous + words, row);
+            } else {
+                add_entry(previous, row, words, step, grid.lowest);
+            }
+        }
+        table.rows = length + 1;
+    }
+    return table.bits.data() + length * words;
+}
+
+// Whether some non-empty choice of the window's entries may total `value`.
+bool may_total(const GridOracle& grid, const std::uint64_t* row, std::int64_t value) {
+    if (value < grid.lowest) {
+        return false;
+    }
+    if (value > grid.highest) {
+        // Entries are never negative here, and the table stops at the largest
+        // amount; nothing beyond it is known.
+        return grid.nonnegative;
+    }
+    const auto bit = static_cast<std::uint64_t>(value - grid.lowest);
+    return ((row[bit / 64] >> (bit % 64)) & 1U) != 0;
+}
+
+// Whether an amount that far from its grid point can still be met: the
+// entries and roundings still to come, and the tolerance of the last entry,
+// must be able to make up the distance.
+bool may_still_meet(const GridOracle& grid, float rest, std::int64_t rest_steps) {
+    if (!grid.nonnegative) {
+        return true;
+    }
+    const double amount = std::fabs(static_cast<double>(rest));
+    const double off =
+        std::fabs(static_cast<double>(rest) - static_cast<double>(rest_steps) / grid.scale);
+    const double unit = float_ulp(amount * (1.0 + 0x1p-20));
+    const auto chain = static_cast<double>(longest_chain(grid, amount * grid.slack));
+    const double reach = amount * kEpsilon * (1.0 + 0x1p-20) + (chain + 1.0) * unit +
+                         chain * unit / 2.0 + amount * 0x1p-48 + 0x1p-149;
+    return off <= reach;
+}
+
+}  // namespace
+
+bool may_find_or_start(GridOracle& grid, const StoredList& list, std::size_t begin, std::size_t end,
+                       float rest, std::int64_t rest_steps) {
+    if (!grid.active || rest_steps == kNoSteps) {
+        return true;
+    }
+    ReachTable* table = table_for(grid, list, end);
+    if (table == nullptr) {
+        return true;
+    }
+    const std::uint64_t* row = row_for(grid, *table, list, end - begin);
+    if (may_total(grid, row, rest_steps - grid.total_steps)) {
+        return true;
+    }
+    return may_total(grid, row, rest_steps) && may_still_meet(grid, rest, rest_steps);
+}

@@ -1,0 +1,68 @@
+// Proving, for amounts on a decimal grid (whole numbers, money in cents), that
+// a search below some entry can neither complete a combination nor reach a
+// starting level, so that it need not be run.
+//
+// Why it is sound. Say every entry that can ever be chosen, and the sum, lie
+// within a unit in the last place of a multiple k * g of the grid step g. Along
+// a chain of choices from a starting level, each difference rounded to single
+// precision moves the amount left by at most half a unit in its last place. If
+// the longest possible chain cannot pile up errors of half a step, then the
+// amount left stays nearest to (k of the sum) minus (the k of the entries
+// chosen), and the tolerant comparisons, which allow a unit in the last place,
+// can only hold when those whole numbers agree. A search below a level that
+// still needs K steps of the grid can then complete a combination only if some
+// entries after it add up to exactly K steps, and reach a starting level only
+// if some add up to K minus the steps of the sum. A table per list end records
+// which totals the entries from each position onward can make. On top of that,
+// the amount left is known exactly at each level: if it already lies further
+// from its grid point than the errors still to come could make up, no entry
+// can ever be nearly equal to what is left. Whatever cannot be proved sends the
+// search down as usual, so a doubt costs time, never a different answer.
+// Covered through the search by tests/differential_test.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/number_list.h"
+#include "search/stored_lists.h"
+
+// Grid steps of an entry that no chain can ever take, and of a level whose
+// steps are not known.
+constexpr std::int64_t kNoSteps = INT64_MIN;
+
+struct ReachTable {
+    std::uint64_t list_id;
+    std::size_t end;
+    std::size_t rows;  // row r: the totals of the entries in [end - r, end)
+    std::vector<std::uint64_t> bits;
+    std::uint64_t last_use;
+};
+
+struct GridOracle {
+    bool active;
+    double scale;                     // grid steps per unit
+    std::vector<std::int64_t> steps;  // per entry of the user's list
+    std::int64_t total_steps;
+    bool nonnegative;  // no entry that can be chosen is negative
+    std::int64_t lowest;
+    std::int64_t highest;  // the totals the tables can tell apart
+    std::size_t words;
+    double slack;  // room for the rounding along the longest chain
+    // Sums of the smallest positive entries, one, two, ...: the longest chain
+    // that fits an amount.
+    std::vector<double> smallest_sums;
+    std::vector<ReachTable> tables;
+    std::uint64_t uses;
+};
+
+// Looks for a grid the user's list and the sum lie on and checks that the
+// errors of any chain stay within it; the oracle is inactive otherwise.
+GridOracle prepare_grid(const NumberList& numbers, float target, float total);
+
+// Whether the search of the window [begin, end) of `list` for the amount
+// `rest`, `rest_steps` in grid steps, may complete a combination or reach a
+// starting level. False only when it provably does neither.
+bool may_find_or_start(GridOracle& grid, const StoredList& list, std::size_t begin, std::size_t end,
+                       float rest, std::int64_t rest_steps);
