@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::size_t kWays = 4;
 
+constexpr std::size_t kFirstSlots = 256;
+
 std::size_t slot_of(const CallMemo& memo, const CallKey& key) {
     std::uint64_t h = key.target_bits;
     h = h * 0x9E3779B97F4A7C15ULL ^ key.list_id;
@@ -15,7 +17,7 @@ std::size_t slot_of(const CallMemo& memo, const CallKey& key) {
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 32;
-    return static_cast<std::size_t>(h) & (memo.capacity - kWays);
+    return static_cast<std::size_t>(h) & (memo.slots.size() - kWays);
 }
 
 bool same_key(const CallKey& a, const CallKey& b) {
@@ -26,12 +28,11 @@ bool same_key(const CallKey& a, const CallKey& b) {
 }  // namespace
 
 CallMemo make_call_memo(std::size_t list_length) {
-    // Grows with the list, up to a fixed limit.
-    std::size_t capacity = 64;
-    while (capacity < 16 * list_length && capacity < (std::size_t{1} << 20)) {
-        capacity *= 2;
+    std::size_t largest = kFirstSlots;
+    while (largest < 16 * list_length && largest < (std::size_t{1} << 20)) {
+        largest *= 2;
     }
-    return CallMemo{{}, capacity};
+    return CallMemo{{}, largest, 0};
 }
 
 const std::uint64_t* remembered_attempts(const CallMemo& memo, const CallKey& key) {
@@ -48,26 +49,39 @@ const std::uint64_t* remembered_attempts(const CallMemo& memo, const CallKey& ke
     return nullptr;
 }
 
-void remember_call(CallMemo& memo, const CallKey& key, std::uint64_t attempts) {
-    if (memo.slots.empty()) {
-        memo.slots.resize(memo.capacity, MemoSlot{{0, 0, 0, 0}, 0, false});
-    }
+namespace {
+
+// Puts `key` into its slot; when every way of the slot is taken by another
+// call, the newest move to the front and the oldest falls out at the back.
+void place(CallMemo& memo, const CallKey& key, std::uint64_t attempts) {
     const std::size_t first = slot_of(memo, key);
-    MemoSlot* chosen = &memo.slots[first + kWays - 1];
     for (std::size_t way = 0; way < kWays; ++way) {
         MemoSlot& slot = memo.slots[first + way];
         if (!slot.used || same_key(slot.key, key)) {
-            chosen = &slot;
-            break;
+            memo.stored += slot.used ? 0 : 1;
+            slot = MemoSlot{key, attempts, true};
+            return;
         }
     }
-    // When every way is taken, the newest entries move to the front and the
-    // oldest falls out at the back.
-    if (chosen == &memo.slots[first + kWays - 1] && chosen->used && !same_key(chosen->key, key)) {
-        std::move_backward(memo.slots.begin() + static_cast<std::ptrdiff_t>(first),
-                           memo.slots.begin() + static_cast<std::ptrdiff_t>(first + kWays - 1),
-                           memo.slots.begin() + static_cast<std::ptrdiff_t>(first + kWays));
-        chosen = &memo.slots[first];
+    const auto begin = memo.slots.begin() + static_cast<std::ptrdiff_t>(first);
+    std::move_backward(begin, begin + kWays - 1, begin + kWays);
+    memo.slots[first] = MemoSlot{key, attempts, true};
+}
+
+}  // namespace
+
+void remember_call(CallMemo& memo, const CallKey& key, std::uint64_t attempts) {
+    if (memo.slots.empty() ||
+        (4 * memo.stored > 3 * memo.slots.size() && memo.slots.size() < memo.largest)) {
+        std::vector<MemoSlot> old = std::move(memo.slots);
+        memo.slots.assign(old.empty() ? std::min(kFirstSlots, memo.largest) : 2 * old.size(),
+                          MemoSlot{{0, 0, 0, 0}, 0, false});
+        memo.stored = 0;
+        for (const MemoSlot& slot : old) {
+            if (slot.used) {
+                place(memo, slot.key, slot.attempts);
+            }
+        }
     }
-    *chosen = MemoSlot{key, attempts, true};
+    place(memo, key, attempts);
 }

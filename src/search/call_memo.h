@@ -31,11 +31,13 @@ struct MemoSlot {
     bool used;
 };
 
-// A table of fixed size, allocated at its first use; a newer call takes the
-// place of an older one when their slots collide.
+// A table that starts small and doubles as it fills, up to a size that grows
+// with the list; once it is that large, a newer call takes the place of an
+// older one when their slots collide.
 struct CallMemo {
     std::vector<MemoSlot> slots;
-    std::size_t capacity;
+    std::size_t largest;  // the most slots it may grow to
+    std::size_t stored;   // slots in use
 };
 
 CallMemo make_call_memo(std::size_t list_length);

@@ -33,15 +33,15 @@ enum class Step : std::uint8_t {
 struct SearchCall {
     std::size_t begin;  // the call's list: positions [begin, end) of a stored list
     std::size_t end;
-    std::size_t at;                  // the position being visited
-    std::uint64_t attempts_before;   // rotation attempts made before the call began
-    std::uint64_t rotations_before;  // rotations made before the call began
-    std::int64_t rest_steps;         // the target in grid steps, below a starting level
+    std::size_t at;                 // the position being visited
+    std::uint64_t attempts_before;  // rotation attempts made before the call began
+    GridSteps rest_steps;           // the target in grid steps, below a starting level
     float target;
     std::uint32_t list;  // which stored list
     Step step;
-    bool starting;   // the target is nearly the total
-    bool owns_list;  // the call's list is a copy made for it, dropped when it returns
+    bool starting;        // the target is nearly the total
+    bool owns_list;       // the call's list is a copy made for it, dropped when it returns
+    bool rotated_inside;  // a rotation was made in this call or below it
 };
 
 std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
@@ -62,9 +62,8 @@ bool find_sums(float target, const NumberList& numbers, float total, ResultList&
     GridOracle grid{};
     bool grid_ready = false;
     ClosedCombinations closed;
-    std::uint64_t attempts = 0;   // rotation attempts so far, without the counter's limit
-    std::uint64_t rotations = 0;  // rotations actually made so far
-    bool found = false;           // what the call that returned last reported
+    std::uint64_t attempts = 0;  // rotation attempts so far, without the counter's limit
+    bool found = false;          // what the call that returned last reported
 
     auto key_of = [&](const StoredList& list, float call_target, std::size_t begin,
                       std::size_t end) {
@@ -84,25 +83,36 @@ bool find_sums(float target, const NumberList& numbers, float total, ResultList&
     };
 
     auto enter = [&](float call_target, std::uint32_t list, std::size_t begin, std::size_t end,
-                     std::int64_t rest_steps, bool owns_list) {
-        SearchCall call{
-            begin,      end,         begin, attempts,        rotations,
-            rest_steps, call_target, list,  Step::kRotation, nearly_equal(call_target, total),
-            owns_list};
+                     GridSteps rest_steps, bool owns_list) {
+        SearchCall call{begin,
+                        end,
+                        begin,
+                        attempts,
+                        rest_steps,
+                        call_target,
+                        list,
+                        Step::kRotation,
+                        nearly_equal(call_target, total),
+                        owns_list,
+                        false};
         call.at = next_position(call, begin);
         calls.push_back(call);
     };
 
     auto finish = [&](bool status) {
         const SearchCall& call = calls.back();
-        if (!status && rotations == call.rotations_before) {
+        if (!status && !call.rotated_inside) {
             remember_call(memo, key_of(lists[call.list], call.target, call.begin, call.end),
                           attempts - call.attempts_before);
         }
         if (call.owns_list) {
             lists.pop_back();
         }
+        const bool rotated_inside = call.rotated_inside;
         calls.pop_back();
+        if (rotated_inside && !calls.empty()) {
+            calls.back().rotated_inside = true;
+        }
         found = status;
     };
 
@@ -110,7 +120,7 @@ bool find_sums(float target, const NumberList& numbers, float total, ResultList&
     // position must run; when it need not, it is settled here: it finds
     // nothing, and makes the rotation attempts it is remembered to make.
     auto must_search_rest = [&](const SearchCall& call, float rest, std::size_t entry,
-                                std::int64_t* rest_steps) {
+                                GridSteps* rest_steps) {
         const std::size_t begin = call.at + 1;
         if (begin == call.end) {
             return false;  // no entries after it: no position to visit
@@ -122,11 +132,8 @@ bool find_sums(float target, const NumberList& numbers, float total, ResultList&
             grid_ready = true;
         }
         if (grid.active) {
-            const std::int64_t from = call.starting ? grid.total_steps : call.rest_steps;
-            *rest_steps = rest_starting ? grid.total_steps
-                          : (from == kNoSteps || grid.steps[entry] == kNoSteps)
-                              ? kNoSteps
-                              : from - grid.steps[entry];
+            const GridSteps from = call.starting ? grid.total_steps : call.rest_steps;
+            *rest_steps = rest_starting ? grid.total_steps : steps_after(from, grid.steps[entry]);
             if (!rest_starting &&
                 !may_find_or_start(grid, list, begin, call.end, rest, *rest_steps)) {
                 return false;
@@ -166,13 +173,30 @@ bool find_sums(float target, const NumberList& numbers, float total, ResultList&
                     finish(false);
                     continue;
                 }
-                ++rotations;
+                call.rotated_inside = true;
                 const StoredList& list = lists[call.list];
                 if (n == list.period) {
                     // The whole stored list: its rotation is the window one
                     // position earlier.
                     const std::size_t begin = call.begin == 0 ? list.period - 1 : call.begin - 1;
-                    enter(total, call.list, begin, begin + n, kNoSteps, false);
+                    const std::uint32_t same_list = call.list;
+                    bool owns_list = false;
+                    if (!definitely_less(number, call.target) &&
+                        !nearly_equal(number, call.target)) {
+                        // After the rotation this call would only pass over
+                        // its last entry, too big, and return nothing, so
+                        // the rotation takes its place on the stack: a list
+                        // whose entries all pass by then needs one call, not
+                        // one per rotation. The call made a rotation, which
+                        // its caller must learn; its list, if it owns it, goes
+                        // to the rotation, which reads the same copy.
+                        owns_list = call.owns_list;
+                        calls.pop_back();
+                        if (!calls.empty()) {
+                            calls.back().rotated_inside = true;
+                        }
+                    }
+                    enter(total, same_list, begin, begin + n, kNoSteps, owns_list);
                 } else {
                     // A shorter list: its rotation is stored once, and its own
                     // rotations are then windows of that copy.
@@ -191,7 +215,7 @@ bool find_sums(float target, const NumberList& numbers, float total, ResultList&
                 // B. The entry leaves something to reach: look for the rest
                 // among the entries after it.
                 const float rest = call.target - number;
-                std::int64_t rest_steps = kNoSteps;
+                GridSteps rest_steps = kNoSteps;
                 if (must_search_rest(call, rest, entry, &rest_steps)) {
                     call.step = Step::kAfterRest;
                     enter(rest, call.list, call.at + 1, call.end, rest_steps, false);

@@ -24,7 +24,7 @@ double fit_bound(float target) {
 }
 
 std::vector<float> build_fit_index(const std::vector<float>& keys) {
-    std::size_t leaves = 1;
+    std::size_t leaves = 2;  // at least one inner node, the root, which holds the minimum
     while (leaves < keys.size()) {
         leaves *= 2;
     }

@@ -19,7 +19,8 @@ float fit_key(float entry);
 double fit_bound(float target);
 
 // The tree over `keys`: leaves hold the keys, each inner node the minimum of
-// its two children (NaN counts as no key at all).
+// its two children (NaN counts as no key at all); element 1, the root, holds
+// the minimum of all keys.
 std::vector<float> build_fit_index(const std::vector<float>& keys);
 
 // The first position in [lo, hi) whose key is at or below `bound`, or hi when

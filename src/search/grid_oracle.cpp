@@ -9,8 +9,9 @@ namespace {
 
 constexpr double kEpsilon = 0x1p-23;
 constexpr int kMostDecimals = 6;
-constexpr std::int64_t kWidestRange = std::int64_t{1} << 24;  // grid steps a table covers
-constexpr std::size_t kLargestTable = std::size_t{1} << 22;   // 64-bit words in one table
+constexpr std::int64_t kWidestRange = std::int64_t{1} << 24;   // grid steps a table covers
+constexpr std::int64_t kLargestSteps = std::int64_t{1} << 28;  // of the sum or one entry
+constexpr std::size_t kLargestTable = std::size_t{1} << 22;    // 64-bit words in one table
 constexpr std::size_t kTablesKept = 3;
 
 // A unit in the last place of a single-precision number of size v, or more.
@@ -28,11 +29,14 @@ double float_ulp(double v) {
 bool on_grid(float x, double scale, std::int64_t* steps, double* error) {
     const double value = static_cast<double>(x);
     const double scaled = value * scale;
-    if (!(std::fabs(scaled) < 0x1p52)) {
+    if (!(std::fabs(scaled) < static_cast<double>(kLargestSteps))) {
         return false;
     }
     *steps = std::llround(scaled);
-    *error = std::fabs(scaled - static_cast<double>(*steps)) / scale + std::fabs(value) * 0x1p-50;
+    // Scaling by a power of ten may round in double precision; by one it
+    // does not.
+    const double scaling_error = scale == 1.0 ? 0.0 : std::fabs(value) * 0x1p-50;
+    *error = std::fabs(scaled - static_cast<double>(*steps)) / scale + scaling_error;
     return x == 0.0F || *error <= float_ulp(std::fabs(value));
 }
 
@@ -46,7 +50,7 @@ std::size_t longest_chain(const GridOracle& grid, double amount) {
 }  // namespace
 
 GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
-    GridOracle grid{false, 1.0, {}, 0, true, 0, 0, 0, 1.0, {}, {}, 0};
+    GridOracle grid{false, 1.0, {}, 0, true, 0, 0, 0, 1.0, {}, {}, {}, 0};
     if (!(target == total) || !std::isfinite(total)) {
         return grid;
     }
@@ -74,6 +78,7 @@ GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
 
     double scale = 1.0;
     std::int64_t steps = 0;
+    std::int64_t total_steps = 0;
     double error = 0.0;
     double total_error = 0.0;
     int decimals = 0;
@@ -92,7 +97,8 @@ GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
 
     grid.scale = scale;
     grid.slack = slack;
-    on_grid(total, scale, &grid.total_steps, &total_error);
+    on_grid(total, scale, &total_steps, &total_error);
+    grid.total_steps = static_cast<GridSteps>(total_steps);
     grid.steps.assign(numbers.size(), kNoSteps);
     grid.nonnegative = negatives == 0.0;
     double worst_error = 0.0;
@@ -105,7 +111,8 @@ GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
         if (!can_be_chosen(x)) {
             continue;
         }
-        on_grid(x, scale, &grid.steps[i], &error);
+        on_grid(x, scale, &steps, &error);
+        grid.steps[i] = static_cast<GridSteps>(steps);
         worst_error = std::max(worst_error, error);
         chosen_size = std::max(chosen_size, std::fabs(static_cast<double>(x)));
         if (x != 0.0F) {
@@ -124,8 +131,11 @@ GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
     // The errors a chain can pile up: the sum's own distance from the grid,
     // how far a starting level may lie from the sum, and per entry taken its
     // distance from the grid and the rounding of one difference. Zeros are
-    // exact and round nothing.
-    const double rounding = float_ulp(largest_amount) / 2.0;
+    // exact and round nothing; so do whole numbers while every amount along
+    // the chain stays below 2^24, where single precision holds them all.
+    const bool whole_numbers =
+        scale == 1.0 && worst_error == 0.0 && total_error == 0.0 && largest_amount < 0x1p24;
+    const double rounding = whole_numbers ? 0.0 : float_ulp(largest_amount) / 2.0;
     const std::size_t chain = grid.nonnegative ? longest_chain(grid, sum_size * slack) : nonzero;
     const double chain_error =
         total_error + sum_size * kEpsilon + static_cast<double>(chain) * (worst_error + rounding);
@@ -154,8 +164,8 @@ namespace {
 
 // Adds to `row` (the totals reachable so far) every total plus `step`, and
 // `step` alone.
-void add_entry(const std::uint64_t* previous, std::uint64_t* row, std::size_t words,
-               std::int64_t step, std::int64_t lowest) {
+void add_entry(const std::uint64_t* previous, std::uint64_t* row, std::size_t words, GridSteps step,
+               std::int64_t lowest) {
     std::copy(previous, previous + words, row);
     const std::int64_t bits = static_cast<std::int64_t>(words) * 64;
     if (step >= bits || step <= -bits) {
@@ -190,10 +200,57 @@ void add_entry(const std::uint64_t* previous, std::uint64_t* row, std::size_t wo
     }
 }
 
+// The least recently used of `kept` (adding a new one while there are fewer
+// than `most`), for a new list or window to take over.
+template <typename Cached>
+Cached& slot_to_reuse(std::vector<Cached>& kept, std::size_t most, Cached empty) {
+    if (kept.size() < most) {
+        kept.push_back(std::move(empty));
+        return kept.back();
+    }
+    Cached* oldest = &kept.front();
+    for (Cached& cached : kept) {
+        if (cached.last_use < oldest->last_use) {
+            oldest = &cached;
+        }
+    }
+    return *oldest;
+}
+
+const StepTotals& totals_for(GridOracle& grid, const StoredList& list) {
+    for (StepTotals& totals : grid.totals) {
+        if (totals.list_id == list.id) {
+            totals.last_use = grid.uses;
+            return totals;
+        }
+    }
+    StepTotals& totals = slot_to_reuse(grid.totals, kTablesKept, StepTotals{0, {}, {}, 0});
+    totals.list_id = list.id;
+    totals.last_use = grid.uses;
+    totals.positive.assign(list.period + 1, 0);
+    totals.negative.assign(list.period + 1, 0);
+    for (std::size_t i = 0; i < list.period; ++i) {
+        const GridSteps step = grid.steps[entry_at(list, i)];
+        const std::int64_t chosen = step == kNoSteps ? 0 : step;
+        totals.positive[i + 1] = totals.positive[i] + std::max<std::int64_t>(chosen, 0);
+        totals.negative[i + 1] = totals.negative[i] + std::min<std::int64_t>(chosen, 0);
+    }
+    return totals;
+}
+
+// The total of the positions [begin, end) of a stored list read twice.
+std::int64_t window_total(const std::vector<std::int64_t>& running, std::size_t period,
+                          std::size_t begin, std::size_t end) {
+    auto upto = [&](std::size_t position) {
+        return position <= period ? running[position]
+                                  : running[period] + running[position - period];
+    };
+    return upto(end) - upto(begin);
+}
+
 // The table for windows ending at `end` of `list`, or null when it would be
 // too large.
 ReachTable* table_for(GridOracle& grid, const StoredList& list, std::size_t end) {
-    ++grid.uses;
     for (ReachTable& table : grid.tables) {
         if (table.list_id == list.id && table.end == end) {
             table.last_use = grid.uses;
@@ -203,18 +260,13 @@ ReachTable* table_for(GridOracle& grid, const StoredList& list, std::size_t end)
     if ((list.period + 1) * grid.words > kLargestTable) {
         return nullptr;
     }
-    if (grid.tables.size() < kTablesKept) {
-        grid.tables.push_back(ReachTable{0, 0, 0, {}, 0});
-    }
-    ReachTable* oldest = &grid.tables.front();
-    for (ReachTable& table : grid.tables) {
-        if (table.last_use < oldest->last_use) {
-            oldest = &table;
-        }
-    }
-    *oldest = ReachTable{list.id, end, 1, std::move(oldest->bits), grid.uses};
-    oldest->bits.assign(grid.words, 0);  // row 0: the empty window reaches nothing
-    return oldest;
+    ReachTable& table = slot_to_reuse(grid.tables, kTablesKept, ReachTable{0, 0, 0, {}, 0});
+    table.list_id = list.id;
+    table.end = end;
+    table.rows = 1;
+    table.last_use = grid.uses;
+    table.bits.assign(grid.words, 0);  // row 0: the empty window reaches nothing
+    return &table;
 }
 
 const std::uint64_t* row_for(GridOracle& grid, ReachTable& table, const StoredList& list,
@@ -223,7 +275,7 @@ const std::uint64_t* row_for(GridOracle& grid, ReachTable& table, const StoredLi
     if (table.rows <= length) {
         table.bits.resize((length + 1) * words);
         for (std::size_t r = table.rows; r <= length; ++r) {
-            const std::int64_t step = grid.steps[entry_at(list, table.end - r)];
+            const GridSteps step = grid.steps[entry_at(list, table.end - r)];
             std::uint64_t* row = table.bits.data() + r * words;
             const std::uint64_t* previous = row - words;
             if (step == kNoSteps) {
@@ -254,7 +306,7 @@ bool may_total(const GridOracle& grid, const std::uint64_t* row, std::int64_t va
 // Whether an amount that far from its grid point can still be met: the
 // entries and roundings still to come, and the tolerance of the last entry,
 // must be able to make up the distance.
-bool may_still_meet(const GridOracle& grid, float rest, std::int64_t rest_steps) {
+bool may_still_meet(const GridOracle& grid, float rest, GridSteps rest_steps) {
     if (!grid.nonnegative) {
         return true;
     }
@@ -270,9 +322,36 @@ bool may_still_meet(const GridOracle& grid, float rest, std::int64_t rest_steps)
 
 }  // namespace
 
+GridSteps steps_after(GridSteps from, GridSteps entry_steps) {
+    if (from == kNoSteps || entry_steps == kNoSteps) {
+        return kNoSteps;
+    }
+    const std::int64_t left = std::int64_t{from} - entry_steps;
+    return left > -kLargestSteps * 4 && left < kLargestSteps * 4 ? static_cast<GridSteps>(left)
+                                                                 : kNoSteps;
+}
+
 bool may_find_or_start(GridOracle& grid, const StoredList& list, std::size_t begin, std::size_t end,
-                       float rest, std::int64_t rest_steps) {
+                       float rest, GridSteps rest_steps) {
     if (!grid.active || rest_steps == kNoSteps) {
+        return true;
+    }
+    // What the window's entries can total lies between the total of its
+    // negative and the total of its positive entries; either end is reached
+    // by taking all of them. Only a value strictly between needs the table.
+    ++grid.uses;
+    const StepTotals& totals = totals_for(grid, list);
+    const std::int64_t most = window_total(totals.positive, list.period, begin, end);
+    const std::int64_t least = window_total(totals.negative, list.period, begin, end);
+    const std::int64_t to_start = std::int64_t{rest_steps} - grid.total_steps;
+    const bool may_start = least <= to_start && to_start <= most;
+    const bool may_meet =
+        least <= rest_steps && rest_steps <= most && may_still_meet(grid, rest, rest_steps);
+    if (!may_start && !may_meet) {
+        return false;
+    }
+    if ((may_start && (to_start == most || to_start == least) && to_start != 0) ||
+        (may_meet && (rest_steps == most || rest_steps == least) && rest_steps != 0)) {
         return true;
     }
     ReachTable* table = table_for(grid, list, end);
@@ -280,8 +359,6 @@ bool may_find_or_start(GridOracle& grid, const StoredList& list, std::size_t beg
         return true;
     }
     const std::uint64_t* row = row_for(grid, *table, list, end - begin);
-    if (may_total(grid, row, rest_steps - grid.total_steps)) {
-        return true;
-    }
-    return may_total(grid, row, rest_steps) && may_still_meet(grid, rest, rest_steps);
+    return (may_start && may_total(grid, row, to_start)) ||
+           (may_meet && may_total(grid, row, rest_steps));
 }

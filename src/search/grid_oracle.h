@@ -28,9 +28,13 @@
 #include "common/number_list.h"
 #include "search/stored_lists.h"
 
+// An amount in steps of the grid. Amounts the oracle works with stay far
+// within its range.
+using GridSteps = std::int32_t;
+
 // Grid steps of an entry that no chain can ever take, and of a level whose
 // steps are not known.
-constexpr std::int64_t kNoSteps = INT64_MIN;
+constexpr GridSteps kNoSteps = INT32_MIN;
 
 struct ReachTable {
     std::uint64_t list_id;
@@ -40,11 +44,20 @@ struct ReachTable {
     std::uint64_t last_use;
 };
 
+// Running totals of the grid steps of a stored list, positive and negative
+// apart: entry i of each is the total of the positions before i.
+struct StepTotals {
+    std::uint64_t list_id;
+    std::vector<std::int64_t> positive;
+    std::vector<std::int64_t> negative;
+    std::uint64_t last_use;
+};
+
 struct GridOracle {
     bool active;
-    double scale;                     // grid steps per unit
-    std::vector<std::int64_t> steps;  // per entry of the user's list
-    std::int64_t total_steps;
+    double scale;                  // grid steps per unit
+    std::vector<GridSteps> steps;  // per entry of the user's list
+    GridSteps total_steps;
     bool nonnegative;  // no entry that can be chosen is negative
     std::int64_t lowest;
     std::int64_t highest;  // the totals the tables can tell apart
@@ -53,6 +66,7 @@ struct GridOracle {
     // Sums of the smallest positive entries, one, two, ...: the longest chain
     // that fits an amount.
     std::vector<double> smallest_sums;
+    std::vector<StepTotals> totals;
     std::vector<ReachTable> tables;
     std::uint64_t uses;
 };
@@ -61,8 +75,12 @@ struct GridOracle {
 // errors of any chain stay within it; the oracle is inactive otherwise.
 GridOracle prepare_grid(const NumberList& numbers, float target, float total);
 
+// The steps left after taking an entry of `entry_steps` from an amount of
+// `from` steps: unknown when either is.
+GridSteps steps_after(GridSteps from, GridSteps entry_steps);
+
 // Whether the search of the window [begin, end) of `list` for the amount
 // `rest`, `rest_steps` in grid steps, may complete a combination or reach a
 // starting level. False only when it provably does neither.
 bool may_find_or_start(GridOracle& grid, const StoredList& list, std::size_t begin, std::size_t end,
-                       float rest, std::int64_t rest_steps);
+                       float rest, GridSteps rest_steps);

@@ -29,6 +29,11 @@ StoredList store_rotated_copy(const StoredList& list, std::size_t begin, std::si
 
 std::size_t next_fitting(const StoredList& list, std::size_t begin, std::size_t end, float target) {
     const double bound = fit_bound(target);
+    // When even the smallest entry of the whole stored list is too big,
+    // nothing in any window of it fits.
+    if (!(list.fit_index[1] <= bound)) {
+        return end;
+    }
     // The window may run past the end of the stored entries into their second
     // reading; the index covers one reading, so the two parts are asked apart.
     const std::size_t period = list.period;
