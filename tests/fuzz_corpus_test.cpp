@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "support/fuzz_checks.h"
+#include "support/generated_lists.h"
 #include "support/search_case.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST(FuzzCorpus, BytesDecodeIntoSearchCases) {
     };
     for (const Decoding& c : cases) {
         const SearchCase got = decode_search_case(std::string(c.bytes.begin(), c.bytes.end()));
-        const std::string shown = describe_search_case(got);
+        const std::string shown = describe(got.numbers, got.sum);
         ASSERT_EQ(got.numbers.size(), c.numbers.size()) << shown;
         for (std::size_t i = 0; i < got.numbers.size(); ++i) {
             EXPECT_TRUE(same_number(got.numbers[i], c.numbers[i])) << shown << ", entry " << i;

@@ -9,10 +9,17 @@
 #include "dialogue/read_number.h"
 #include "reference/plain_search.h"
 #include "support/escaped.h"
+#include "support/generated_lists.h"
 #include "support/search_case.h"
 #include "support/shipped_search.h"
 
 namespace {
+
+std::string hexadecimal(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%a", static_cast<double>(value));
+    return text;
+}
 
 // The lines read_line cuts from `bytes`, read until the end of input and two
 // more reads past it.
@@ -67,9 +74,9 @@ std::string reader_difference(const std::string& bytes) {
                           : scanned == 0 ? std::isnan(got)
                                          : same_number(got, value);
         if (!same) {
-            return "line [" + escaped(lines[i]) + "]: scan_number gave " + exact_number(got) +
+            return "line [" + escaped(lines[i]) + "]: scan_number gave " + hexadecimal(got) +
                    ", the \"%f\" scan " + std::to_string(scanned) + " conversions, " +
-                   exact_number(value);
+                   hexadecimal(value);
         }
     }
     return "";
@@ -82,6 +89,6 @@ std::string search_difference(const std::string& bytes) {
     if (shipped == plain) {
         return "";
     }
-    return describe_search_case(search_case) + ": the program lists [" + escaped(shipped) +
-           "], the reference [" + escaped(plain) + "]";
+    return describe(search_case.numbers, search_case.sum) + ": the program lists [" +
+           escaped(shipped) + "], the reference [" + escaped(plain) + "]";
 }

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -107,13 +106,6 @@ float decode_value(const std::string& bytes, std::size_t& at, const NumberList& 
 
 }  // namespace
 
-std::string exact_number(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.9g (%a)", static_cast<double>(value),
-                  static_cast<double>(value));
-    return text;
-}
-
 SearchCase decode_search_case(const std::string& bytes) {
     std::size_t at = 0;
     SearchCase search_case{{}, 0.0F};
@@ -127,12 +119,4 @@ SearchCase decode_search_case(const std::string& bytes) {
     }
     search_case.sum = decode_value(bytes, at, search_case.numbers);
     return search_case;
-}
-
-std::string describe_search_case(const SearchCase& search_case) {
-    std::string text = "list {";
-    for (std::size_t i = 0; i < search_case.numbers.size(); ++i) {
-        text += (i > 0 ? ", " : "") + exact_number(search_case.numbers[i]);
-    }
-    return text + "}, sum " + exact_number(search_case.sum);
 }

@@ -22,10 +22,3 @@ constexpr std::size_t kMostEntries = 10;
 // -1, which the program never has in its list (it ends the list); the sum may
 // be.
 SearchCase decode_search_case(const std::string& bytes);
-
-// A number exactly, in decimal and in hexadecimal: "0.100000001 (0x1.99999ap-4)".
-std::string exact_number(float value);
-
-// The list and the sum, each number exactly (decimal and hexadecimal), for
-// the report of a failing case.
-std::string describe_search_case(const SearchCase& search_case);
