@@ -21,6 +21,11 @@ const Line kLines[] = {
     {"   ", -1.0F},
     {"\t \t", -1.0F},
     {"\r", -1.0F},
+    {"\v\f", -1.0F},
+    {std::string("\0"
+                 "5",
+                 2),
+     -1.0F},
     {"-1", -1.0F},
     {"-1.0", -1.0F},
     {"-1e0", -1.0F},
@@ -50,6 +55,11 @@ const Line kLines[] = {
     {".", kNaN},
     {"- 1", kNaN},
     {"nan", kNaN},
+    {"\xff", kNaN},
+    {"\xc2\xa0"
+     "5",
+     kNaN},
+    {"1\x80", 1.0F},
 };
 
 TEST(ReadNumber, ScansEachLine) {

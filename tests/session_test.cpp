@@ -6,22 +6,9 @@
 
 #include <string>
 
-#include "support/run_program.h"
+#include "support/expect_session.h"
 
 namespace {
-
-const std::string kProgram = SUCET_PROGRAM;
-
-// Everything the program writes around the listing, which comes right after
-// the heading "Vysledok: ".
-std::string whole_output(const std::string& listing) {
-    return "Author: sucet maintainers <maintainers@sucet.example>\n"
-           "Zadajte cisla: \n"
-           "pici"
-           "Zadajte sucet: \n"
-           "Vysledok: \n" +
-           listing + "Koniec\n";
-}
 
 TEST(Session, TypicalRunByteForByte) {
     const ProgramRun run = run_program(kProgram, "1\n2\n3\n\n3\n\n");
@@ -87,14 +74,17 @@ const Session kSessions[] = {
     // The listing's order and the removal of repeats.
     {"repeats print once", "1\n1\n2\n\n2\n\n", "\n1+1\n2\n"},
     {"lines ordered by their numbers", "9\n10\n11\n12\n\n21\n\n", "\n9+12\n10+11\n"},
+
+    // Infinities. The sum -inf is not nearly equal to itself (the difference
+    // is NaN), so the top level is no starting level: the infinity, nearly
+    // equal to -inf (the difference and the limit are both infinite),
+    // completes the sum and is never closed, and no empty line comes first.
+    {"a sum of -inf with an infinite entry", "inf\n5\n\n-inf\n\n", "inf\n"},
 };
 
 TEST(Session, TableOfTypedSessions) {
     for (const Session& session : kSessions) {
-        const ProgramRun run = run_program(kProgram, session.typed);
-        EXPECT_EQ(run.output, whole_output(session.listing))
-            << session.what << "; typed: [" << session.typed << "]";
-        EXPECT_EQ(run.exit_status, 0) << session.what;
+        expect_session(session.what, session.typed, session.listing);
     }
 }
 

@@ -1,0 +1,12 @@
+// Arbitrary bytes as a short list and a sum: the program's own search and
+// listing must print what the reference model prints (see fuzz_checks.h).
+#include <cstddef>
+#include <cstdint>
+
+#include "fail_on_difference.h"
+#include "support/fuzz_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fail_on_difference(search_difference(std::string(reinterpret_cast<const char*>(data), size)));
+    return 0;
+}

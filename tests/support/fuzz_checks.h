@@ -1,0 +1,28 @@
+// The checks behind the fuzz targets under fuzz/, on arbitrary bytes. Each
+// returns an empty string when all is well, or else a report of the input and
+// of the difference. tests/fuzz_corpus_test.cpp replays the checked-in corpora
+// through them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Whether two numbers are the same bit for bit, any NaN matching any NaN.
+bool same_number(float a, float b);
+
+// The lines the program reads from `bytes`: each up to a line break, which is
+// consumed and not kept; NUL bytes stay in their line. Bytes after the last
+// line break make a last line; when there are none, no line is added (every
+// read from there on gives the empty line of the end of input).
+std::vector<std::string> split_lines(const std::string& bytes);
+
+// The reader on `bytes` as standard input: read_line must cut the lines of
+// split_lines and then give empty lines at the end of input, and for every
+// line scan_number must give what the "%f" scan gives: the converted value
+// when there is one (bit for bit, any NaN matching any NaN), NaN when nothing
+// converts, -1 when the scan reports the end of input.
+std::string reader_difference(const std::string& bytes);
+
+// The case decode_search_case makes of `bytes`: the program's own search and
+// listing must print exactly what the reference model prints.
+std::string search_difference(const std::string& bytes);
