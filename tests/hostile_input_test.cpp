@@ -65,7 +65,7 @@ TEST(HostileInput, BytesFrom0x80To0xFF) {
 }
 
 TEST(HostileInput, LinesOfTenMegabytes) {
-    const std::size_t size = 10 * 1024 * 1024;
+    const std::size_t size = std::size_t{10} * 1024 * 1024;
     const std::string blanks(size, ' ');
     const std::string letters(size, 'x');
     const std::string zeros(size, '0');

@@ -82,7 +82,7 @@ float decode_value(const std::string& bytes, std::size_t& at, const NumberList& 
             const std::size_t first = earlier.size() > 8 ? earlier.size() - 8 : 0;
             float total = 0.0F;
             for (std::size_t i = first; i < earlier.size(); ++i) {
-                if ((mask >> (i - first)) & 1U) {
+                if (((mask >> (i - first)) & 1U) != 0) {
                     total += earlier[i];
                 }
             }
