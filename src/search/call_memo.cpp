@@ -13,7 +13,6 @@ std::size_t slot_of(const CallMemo& memo, const CallKey& key) {
     std::uint64_t h = key.target_bits;
     h = h * 0x9E3779B97F4A7C15ULL ^ key.list_id;
     h = h * 0x9E3779B97F4A7C15ULL ^ key.begin;
-    h = h * 0x9E3779B97F4A7C15ULL ^ key.end;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 32;
@@ -21,8 +20,24 @@ std::size_t slot_of(const CallMemo& memo, const CallKey& key) {
 }
 
 bool same_key(const CallKey& a, const CallKey& b) {
-    return a.target_bits == b.target_bits && a.list_id == b.list_id && a.begin == b.begin &&
-           a.end == b.end;
+    return a.target_bits == b.target_bits && a.list_id == b.list_id && a.begin == b.begin;
+}
+
+// The slot that holds `key`, or kNowhere.
+constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
+std::size_t slot_index(const CallMemo& memo, const CallKey& key) {
+    if (memo.slots.empty()) {
+        return kNowhere;
+    }
+    const std::size_t first = slot_of(memo, key);
+    for (std::size_t way = 0; way < kWays; ++way) {
+        const MemoSlot& slot = memo.slots[first + way];
+        if (slot.used && same_key(slot.key, key)) {
+            return first + way;
+        }
+    }
+    return kNowhere;
 }
 
 }  // namespace
@@ -35,53 +50,53 @@ CallMemo make_call_memo(std::size_t list_length) {
     return CallMemo{{}, largest, 0};
 }
 
-const std::uint64_t* remembered_attempts(const CallMemo& memo, const CallKey& key) {
-    if (memo.slots.empty()) {
-        return nullptr;
-    }
-    const std::size_t first = slot_of(memo, key);
-    for (std::size_t way = 0; way < kWays; ++way) {
-        const MemoSlot& slot = memo.slots[first + way];
-        if (slot.used && same_key(slot.key, key)) {
-            return &slot.attempts;
-        }
-    }
-    return nullptr;
+const MemoSlot* remembered_call(const CallMemo& memo, const CallKey& key) {
+    const std::size_t at = slot_index(memo, key);
+    return at == kNowhere ? nullptr : &memo.slots[at];
 }
 
 namespace {
 
 // Puts `key` into its slot; when every way of the slot is taken by another
 // call, the newest move to the front and the oldest falls out at the back.
-void place(CallMemo& memo, const CallKey& key, std::uint64_t attempts) {
-    const std::size_t first = slot_of(memo, key);
+void place(CallMemo& memo, const MemoSlot& entry) {
+    const std::size_t first = slot_of(memo, entry.key);
     for (std::size_t way = 0; way < kWays; ++way) {
         MemoSlot& slot = memo.slots[first + way];
-        if (!slot.used || same_key(slot.key, key)) {
+        if (!slot.used || same_key(slot.key, entry.key)) {
             memo.stored += slot.used ? 0 : 1;
-            slot = MemoSlot{key, attempts, true};
+            slot = entry;
             return;
         }
     }
     const auto begin = memo.slots.begin() + static_cast<std::ptrdiff_t>(first);
     std::move_backward(begin, begin + kWays - 1, begin + kWays);
-    memo.slots[first] = MemoSlot{key, attempts, true};
+    memo.slots[first] = entry;
 }
 
 }  // namespace
 
-void remember_call(CallMemo& memo, const CallKey& key, std::uint64_t attempts) {
+void remember_call(CallMemo& memo, const CallKey& key, std::size_t end, std::uint64_t attempts,
+                   bool found, std::size_t last_taken) {
     if (memo.slots.empty() ||
         (4 * memo.stored > 3 * memo.slots.size() && memo.slots.size() < memo.largest)) {
         std::vector<MemoSlot> old = std::move(memo.slots);
         memo.slots.assign(old.empty() ? std::min(kFirstSlots, memo.largest) : 2 * old.size(),
-                          MemoSlot{{0, 0, 0, 0}, 0, false});
+                          MemoSlot{});
         memo.stored = 0;
         for (const MemoSlot& slot : old) {
             if (slot.used) {
-                place(memo, slot.key, slot.attempts);
+                place(memo, slot);
             }
         }
     }
-    place(memo, key, attempts);
+    place(memo, MemoSlot{key, end, last_taken, attempts, 0, found, false, true});
+}
+
+void remember_closing(CallMemo& memo, const CallKey& key, std::uint32_t entry_bits) {
+    const std::size_t at = slot_index(memo, key);
+    if (at != kNowhere && memo.slots[at].found) {
+        memo.slots[at].closed_with = entry_bits;
+        memo.slots[at].closed = true;
+    }
 }

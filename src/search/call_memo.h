@@ -1,17 +1,29 @@
-// Remembering searches that found nothing, so that the same search is not run
-// again.
+// Remembering what searches below a position did, so that the same search is
+// not run again.
 //
-// A call of the search is fixed by its target and its list; the list is a
-// window of a stored list. What such a call does depends on nothing else but
-// the run-wide rotation budget, and that only at its rotation attempts. So a
-// call that found nothing and whose rotation attempts all failed would, run
-// again, make the same number of attempts and find nothing again, as long as
-// those attempts would fail again too; and they would, since the counter
-// only ever grows and each of them failed with the counter lower than it will
-// be from now on.
-// Whatever combinations such a call completes at its starting levels were
-// stored the first time; the listing keeps each once. Covered through the
-// search by tests/differential_test.cpp.
+// A call of the search is fixed by its target and its list, a window
+// [begin, end) of a stored list. What it does depends on nothing else but the
+// run-wide rotation budget, and that only at its rotation attempts. Three
+// kinds of calls are remembered, by target, stored list and begin:
+//
+// - A call that found nothing while all its rotation attempts failed. Run
+//   again on the same window it makes the same attempts, which fail again
+//   (the counter only ever grows), and finds nothing; whatever combinations
+//   it completed at starting levels inside it were stored the first time, and
+//   the listing keeps each once.
+// - A call that made no rotation attempt at all and found nothing. Such a
+//   call reached no starting level, so its only outcome is what it finds; on
+//   a window that ends earlier it has fewer entries to choose from and finds
+//   nothing again.
+// - A call that made no rotation attempt and found a combination. It reports
+//   the first choice of entries, position by position, that completes its
+//   target; on a window that ends earlier but still holds the last entry of
+//   that choice, every choice it could make was one it could make before,
+//   so the same choice comes first again. When a starting level then closed
+//   that combination with its own entry, a starting level with an entry of
+//   the same value closes the very same combination, which is stored already.
+//
+// Covered through the search by tests/differential_test.cpp.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +34,16 @@ struct CallKey {
     std::uint32_t target_bits;
     std::uint64_t list_id;
     std::size_t begin;
-    std::size_t end;
 };
 
 struct MemoSlot {
     CallKey key;
-    std::uint64_t attempts;  // rotation attempts the call made, all of which failed
+    std::size_t end;            // the end of the window the call searched
+    std::size_t last_taken;     // when it found: the position of the last entry it took
+    std::uint64_t attempts;     // rotation attempts the call made, all of which failed
+    std::uint32_t closed_with;  // the entry a starting level closed its combination with
+    bool found;
+    bool closed;  // closed_with holds an entry
     bool used;
 };
 
@@ -42,8 +58,13 @@ struct CallMemo {
 
 CallMemo make_call_memo(std::size_t list_length);
 
-// The attempts a call with this key made when it last found nothing, if it is
-// remembered.
-const std::uint64_t* remembered_attempts(const CallMemo& memo, const CallKey& key);
+// What is remembered of calls with this key, or null.
+const MemoSlot* remembered_call(const CallMemo& memo, const CallKey& key);
 
-void remember_call(CallMemo& memo, const CallKey& key, std::uint64_t attempts);
+// Remembers a call that returned without a successful rotation inside it.
+void remember_call(CallMemo& memo, const CallKey& key, std::size_t end, std::uint64_t attempts,
+                   bool found, std::size_t last_taken);
+
+// Notes that a starting level closed the combination found by the call with
+// this key with its own entry, of these bits.
+void remember_closing(CallMemo& memo, const CallKey& key, std::uint32_t entry_bits);

@@ -50,7 +50,7 @@ std::size_t longest_chain(const GridOracle& grid, double amount) {
 }  // namespace
 
 GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
-    GridOracle grid{false, 1.0, {}, 0, true, 0, 0, 0, 1.0, {}, {}, {}, 0};
+    GridOracle grid{false, 1.0, {}, 0, true, 0, 0, 0, 1.0, {}, {}, {}, 0, 0};
     if (!(target == total) || !std::isfinite(total)) {
         return grid;
     }
@@ -251,9 +251,18 @@ std::int64_t window_total(const std::vector<std::int64_t>& running, std::size_t 
 // The table for windows ending at `end` of `list`, or null when it would be
 // too large.
 ReachTable* table_for(GridOracle& grid, const StoredList& list, std::size_t end) {
+    // Most questions in a row are about the same list end.
+    if (grid.last_table < grid.tables.size()) {
+        ReachTable& last = grid.tables[grid.last_table];
+        if (last.list_id == list.id && last.end == end) {
+            last.last_use = grid.uses;
+            return &last;
+        }
+    }
     for (ReachTable& table : grid.tables) {
         if (table.list_id == list.id && table.end == end) {
             table.last_use = grid.uses;
+            grid.last_table = static_cast<std::size_t>(&table - grid.tables.data());
             return &table;
         }
     }
@@ -266,6 +275,7 @@ ReachTable* table_for(GridOracle& grid, const StoredList& list, std::size_t end)
     table.rows = 1;
     table.last_use = grid.uses;
     table.bits.assign(grid.words, 0);  // row 0: the empty window reaches nothing
+    grid.last_table = static_cast<std::size_t>(&table - grid.tables.data());
     return &table;
 }
 
@@ -344,21 +354,21 @@ bool may_find_or_start(GridOracle& grid, const StoredList& list, std::size_t beg
     const std::int64_t most = window_total(totals.positive, list.period, begin, end);
     const std::int64_t least = window_total(totals.negative, list.period, begin, end);
     const std::int64_t to_start = std::int64_t{rest_steps} - grid.total_steps;
-    const bool may_start = least <= to_start && to_start <= most;
-    const bool may_meet =
-        least <= rest_steps && rest_steps <= most && may_still_meet(grid, rest, rest_steps);
-    if (!may_start && !may_meet) {
-        return false;
+    bool may_start = least <= to_start && to_start <= most;
+    bool may_meet = least <= rest_steps && rest_steps <= most;
+    const bool surely_starts =
+        may_start && (to_start == most || to_start == least) && to_start != 0;
+    const bool surely_totals =
+        may_meet && (rest_steps == most || rest_steps == least) && rest_steps != 0;
+    if (!surely_starts && !surely_totals && (may_start || may_meet)) {
+        ReachTable* table = table_for(grid, list, end);
+        if (table != nullptr) {
+            const std::uint64_t* row = row_for(grid, *table, list, end - begin);
+            may_start = may_start && may_total(grid, row, to_start);
+            may_meet = may_meet && may_total(grid, row, rest_steps);
+        }
     }
-    if ((may_start && (to_start == most || to_start == least) && to_start != 0) ||
-        (may_meet && (rest_steps == most || rest_steps == least) && rest_steps != 0)) {
-        return true;
-    }
-    ReachTable* table = table_for(grid, list, end);
-    if (table == nullptr) {
-        return true;
-    }
-    const std::uint64_t* row = row_for(grid, *table, list, end - begin);
-    return (may_start && may_total(grid, row, to_start)) ||
-           (may_meet && may_total(grid, row, rest_steps));
+    // The distance from the grid is checked last, and only where the totals
+    // leave it open: it costs the most.
+    return may_start || (may_meet && may_still_meet(grid, rest, rest_steps));
 }

@@ -68,6 +68,7 @@ struct GridOracle {
     std::vector<double> smallest_sums;
     std::vector<StepTotals> totals;
     std::vector<ReachTable> tables;
+    std::size_t last_table;  // the table asked for last
     std::uint64_t uses;
 };
 
