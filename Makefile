@@ -2,12 +2,14 @@
 # terminal, `make test` builds with the tests and runs them, `make lint` checks
 # formatting and runs clang-tidy, `make install` installs the program and its
 # manual page (under PREFIX, /usr/local unless given; DESTDIR is honoured),
-# `make package` builds the Debian package build/sucet_<version>_<arch>.deb.
+# `make package` builds the Debian package build/sucet_<version>_<arch>.deb,
+# `make test-asan` runs the tests under the sanitizers, `make fuzz` runs the
+# fuzz targets, `make bench` runs the benchmarks.
 BUILD ?= build
 CMAKE_FLAGS ?=
 PREFIX ?=
 
-.PHONY: build run test test-asan fuzz lint install package clean
+.PHONY: build run test test-asan fuzz lint install package bench clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -55,5 +57,16 @@ fuzz:
 			|| exit 1; \
 	done
 
+# The benchmarks, in a build directory of their own: the search alone on each
+# family (Google Benchmark), then the whole program, old and new, side by side.
+BENCH_BUILD ?= build-bench
+BENCH_FLAGS ?= --benchmark_min_time=0.2
+
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSUCET_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j
+	./$(BENCH_BUILD)/bench/search_bench $(BENCH_FLAGS)
+	bench/compare_programs.sh $(BENCH_BUILD)
+
 clean:
-	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)
+	rm -rf $(BUILD) build-asan $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -14,8 +14,7 @@ namespace {
 void search_family(benchmark::State& state, const char* family, bool plain) {
     NumberList numbers;
     float sum = 0.0F;
-    read_session(family_session(family, static_cast<std::uint64_t>(state.range(0))), numbers,
-                 sum);
+    read_session(family_session(family, static_cast<std::uint64_t>(state.range(0))), numbers, sum);
     std::size_t found = 0;
     for (auto _ : state) {
         std::uint32_t count = 0;

@@ -132,7 +132,11 @@ bool find_sums(float target, const NumberList& numbers, float total, ResultList&
         if (is_whole_pass(call) && from < call.end) {
             return next_position_in(pass_open, from, call.end - 1);
         }
-        const std::size_t at = next_fitting(lists[call.list], from, call.end, call.target);
+        const std::size_t at =
+            grid_ready && grid.active
+                ? next_live_position(grid, lists[call.list], from, call.end, call.target,
+                                     call.starting ? grid.total_steps : call.rest_steps)
+                : next_fitting(lists[call.list], from, call.end, call.target);
         return call.starting && from < call.end && at == call.end ? call.end - 1 : at;
     };
 
@@ -220,10 +224,6 @@ bool find_sums(float target, const NumberList& numbers, float total, ResultList&
         if (begin == call.end) {
             return false;  // no entries after it: no position to visit
         }
-        if (settled_by_memo(call, number, rest, begin, needs_end_above)) {
-            return false;
-        }
-        *needs_end_above = 0;
         if (!grid_ready) {
             grid = prepare_grid(numbers, target, total);
             grid_ready = true;
@@ -240,6 +240,10 @@ bool find_sums(float target, const NumberList& numbers, float total, ResultList&
                 return false;
             }
         }
+        if (settled_by_memo(call, number, rest, begin, needs_end_above)) {
+            return false;
+        }
+        *needs_end_above = 0;
         return true;
     };
 

@@ -1,6 +1,8 @@
 // The grid reachability oracle; see grid_oracle.h.
 #include "search/grid_oracle.h"
 
+#include "search/fit_index.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -50,7 +52,7 @@ std::size_t longest_chain(const GridOracle& grid, double amount) {
 }  // namespace
 
 GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
-    GridOracle grid{false, 1.0, {}, 0, true, 0, 0, 0, 1.0, {}, {}, {}, 0, 0};
+    GridOracle grid{false, 1.0, {}, 0, true, 0, 0, 0, 1.0, false, 0.0, {}, {}, {}, {}, 0, 0};
     if (!(target == total) || !std::isfinite(total)) {
         return grid;
     }
@@ -114,6 +116,10 @@ GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
         on_grid(x, scale, &steps, &error);
         grid.steps[i] = static_cast<GridSteps>(steps);
         worst_error = std::max(worst_error, error);
+        if (x != 0.0F) {
+            grid.relative_error =
+                std::max(grid.relative_error, error / std::fabs(static_cast<double>(x)));
+        }
         chosen_size = std::max(chosen_size, std::fabs(static_cast<double>(x)));
         if (x != 0.0F) {
             ++nonzero;
@@ -136,6 +142,7 @@ GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
     const bool whole_numbers =
         scale == 1.0 && worst_error == 0.0 && total_error == 0.0 && largest_amount < 0x1p24;
     const double rounding = whole_numbers ? 0.0 : float_ulp(largest_amount) / 2.0;
+    grid.whole_numbers = whole_numbers;
     const std::size_t chain = grid.nonnegative ? longest_chain(grid, sum_size * slack) : nonzero;
     const double chain_error =
         total_error + sum_size * kEpsilon + static_cast<double>(chain) * (worst_error + rounding);
@@ -313,24 +320,133 @@ bool may_total(const GridOracle& grid, const std::uint64_t* row, std::int64_t va
     return ((row[bit / 64] >> (bit % 64)) & 1U) != 0;
 }
 
+// Amounts are put in classes by their binary exponent and the first five
+// bits after their leading one; a class stands for its largest amount.
+constexpr int kLowestExponent = -160;
+constexpr int kHighestExponent = 140;
+constexpr int kClassesPerExponent = 33;
+
+// How far, at most, the entries and roundings still to come below an amount
+// of this size can move what is left, with the tolerance of the last entry.
+// Each difference rounds by at most half a unit in the last place of its
+// result, and results only shrink; taking the smallest entries first keeps
+// them largest for the most steps, so that chain bounds every other. The
+// entries taken, and the last one, lie within their share of the grid
+// error, and add up to about the amount.
+double reach_below(const GridOracle& grid, double amount) {
+    double rounding = 0.0;
+    if (!grid.whole_numbers) {
+        for (const double taken : grid.smallest_sums) {
+            if (!(taken < amount * grid.slack)) {
+                break;
+            }
+            const double left = std::max(amount - taken, 0.0) * (1.0 + 0x1p-20) + amount * 0x1p-20;
+            rounding += float_ulp(left) / 2.0;
+        }
+    }
+    return rounding + amount * kEpsilon * (1.0 + 0x1p-20) +
+           grid.relative_error * amount * (1.0 + 0x1p-10) + amount * 0x1p-48 + 0x1p-149;
+}
+
 // Whether an amount that far from its grid point can still be met: the
 // entries and roundings still to come, and the tolerance of the last entry,
 // must be able to make up the distance.
-bool may_still_meet(const GridOracle& grid, float rest, GridSteps rest_steps) {
-    if (!grid.nonnegative) {
+bool may_still_meet(GridOracle& grid, float rest, GridSteps rest_steps) {
+    if (!grid.nonnegative || grid.whole_numbers) {
         return true;
     }
     const double amount = std::fabs(static_cast<double>(rest));
     const double off =
         std::fabs(static_cast<double>(rest) - static_cast<double>(rest_steps) / grid.scale);
-    const double unit = float_ulp(amount * (1.0 + 0x1p-20));
-    const auto chain = static_cast<double>(longest_chain(grid, amount * grid.slack));
-    const double reach = amount * kEpsilon * (1.0 + 0x1p-20) + (chain + 1.0) * unit +
-                         chain * unit / 2.0 + amount * 0x1p-48 + 0x1p-149;
+    if (!(amount > 0.0)) {
+        return off <= reach_below(grid, 0.0);
+    }
+    // The reach only grows with the amount, so the largest amount of the
+    // class bounds every amount in it.
+    int exponent = 0;
+    const double fraction = std::frexp(amount, &exponent);
+    const int step = static_cast<int>(std::ceil((fraction - 0.5) * 64.0));
+    const double largest = std::ldexp(0.5 + step / 64.0, exponent);
+    if (exponent < kLowestExponent || exponent > kHighestExponent) {
+        return off <= reach_below(grid, largest);
+    }
+    if (grid.reach_by_class.empty()) {
+        grid.reach_by_class.assign(
+            static_cast<std::size_t>(kHighestExponent - kLowestExponent + 1) * kClassesPerExponent,
+            -1.0);
+    }
+    double& reach = grid.reach_by_class[static_cast<std::size_t>(exponent - kLowestExponent) *
+                                            kClassesPerExponent +
+                                        static_cast<std::size_t>(step)];
+    if (reach < 0.0) {
+        reach = reach_below(grid, largest);
+    }
     return off <= reach;
 }
 
 }  // namespace
+
+std::size_t next_live_position(GridOracle& grid, const StoredList& list, std::size_t from,
+                               std::size_t end, float rest, GridSteps rest_steps) {
+    if (!grid.active || rest_steps == kNoSteps || from >= end) {
+        return next_fitting(list, from, end, rest);
+    }
+    ++grid.uses;
+    const StepTotals& totals = totals_for(grid, list);
+    const std::int64_t most_to_end = window_total(totals.positive, list.period, 0, end);
+    const std::int64_t least_to_end = window_total(totals.negative, list.period, 0, end);
+    ReachTable* table = table_for(grid, list, end);
+    const std::uint64_t* rows = table == nullptr ? nullptr
+                                                 : row_for(grid, *table, list, end - from - 1) -
+                                                       (end - from - 1) * grid.words;
+    const double bound = fit_bound(rest);
+    const std::size_t leaves = list.fit_index.size() / 2;
+    // The totals of the window after `at`, kept up to date as `at` moves on
+    // one by one, and read afresh after a jump.
+    std::size_t at = from;
+    std::int64_t most = most_to_end - window_total(totals.positive, list.period, 0, at + 1);
+    std::int64_t least = least_to_end - window_total(totals.negative, list.period, 0, at + 1);
+    while (at < end) {
+        const std::size_t leaf = leaves + (at < list.period ? at : at - list.period);
+        if (!(list.fit_index[leaf] <= bound)) {
+            at = next_fitting(list, at + 1, end, rest);
+            if (at < end) {
+                most = most_to_end - window_total(totals.positive, list.period, 0, at + 1);
+                least = least_to_end - window_total(totals.negative, list.period, 0, at + 1);
+            }
+            continue;
+        }
+        const GridSteps step = grid.steps[entry_at(list, at)];
+        // An entry of the same steps may complete the amount; one that leaves
+        // the steps of the sum may lead to a starting level; an entry no chain
+        // can take is beyond what the grid knows.
+        if (step == kNoSteps || step == rest_steps ||
+            std::int64_t{rest_steps} - step == grid.total_steps) {
+            return at;
+        }
+        const std::int64_t left = std::int64_t{rest_steps} - step;
+        const std::int64_t to_start = left - grid.total_steps;
+        bool may_start = least <= to_start && to_start <= most;
+        bool may_meet = least <= left && left <= most;
+        if ((may_start || may_meet) && rows != nullptr) {
+            const std::uint64_t* row = rows + (end - at - 1) * grid.words;
+            may_start = may_start && may_total(grid, row, to_start);
+            may_meet = may_meet && may_total(grid, row, left);
+        }
+        if (may_start || may_meet) {
+            return at;
+        }
+        ++at;
+        if (at < end) {
+            const GridSteps next = grid.steps[entry_at(list, at)];
+            if (next != kNoSteps) {
+                most -= std::max<std::int64_t>(next, 0);
+                least -= std::min<std::int64_t>(next, 0);
+            }
+        }
+    }
+    return end;
+}
 
 GridSteps steps_after(GridSteps from, GridSteps entry_steps) {
     if (from == kNoSteps || entry_steps == kNoSteps) {

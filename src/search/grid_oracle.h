@@ -62,10 +62,15 @@ struct GridOracle {
     std::int64_t lowest;
     std::int64_t highest;  // the totals the tables can tell apart
     std::size_t words;
-    double slack;  // room for the rounding along the longest chain
+    double slack;           // room for the rounding along the longest chain
+    bool whole_numbers;     // every difference along a chain is exact
+    double relative_error;  // the largest distance of an entry from the grid, per unit of size
     // Sums of the smallest positive entries, one, two, ...: the longest chain
     // that fits an amount.
     std::vector<double> smallest_sums;
+    // How far, at most, the entries and roundings below an amount can move
+    // it; by classes of amounts (see may_still_meet), worked out when needed.
+    std::vector<double> reach_by_class;
     std::vector<StepTotals> totals;
     std::vector<ReachTable> tables;
     std::size_t last_table;  // the table asked for last
@@ -75,6 +80,15 @@ struct GridOracle {
 // Looks for a grid the user's list and the sum lie on and checks that the
 // errors of any chain stay within it; the oracle is inactive otherwise.
 GridOracle prepare_grid(const NumberList& numbers, float target, float total);
+
+// The first position in [from, end) of `list` that a call for `rest`,
+// `rest_steps` in grid steps, has to visit, or end: its entry may fit, and
+// either it may complete the amount itself, or the search for what it leaves
+// may find something or reach a starting level. A position passed over would
+// have done nothing: its entry is too big, or it leaves an amount that the
+// entries after it provably can neither make nor turn into a starting level.
+std::size_t next_live_position(GridOracle& grid, const StoredList& list, std::size_t from,
+                               std::size_t end, float rest, GridSteps rest_steps);
 
 // The steps left after taking an entry of `entry_steps` from an amount of
 // `from` steps: unknown when either is.
