@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -15,6 +16,9 @@ constexpr std::int64_t kWidestRange = std::int64_t{1} << 24;   // grid steps a t
 constexpr std::int64_t kLargestSteps = std::int64_t{1} << 28;  // of the sum or one entry
 constexpr std::size_t kLargestTable = std::size_t{1} << 22;    // 64-bit words in one table
 constexpr std::size_t kTablesKept = 3;
+// Table words the oracle works out in one run at most; past that it answers
+// without tables, and the search finds out for itself.
+constexpr std::size_t kTableBudget = std::size_t{1} << 28;
 
 // A unit in the last place of a single-precision number of size v, or more.
 double float_ulp(double v) {
@@ -52,7 +56,8 @@ std::size_t longest_chain(const GridOracle& grid, double amount) {
 }  // namespace
 
 GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
-    GridOracle grid{false, 1.0, {}, 0, true, 0, 0, 0, 1.0, false, 0.0, {}, {}, {}, {}, 0, 0};
+    GridOracle grid{&numbers, false, 1.0, {},  0,  true, 0,  0,  0, 1.0,
+                    false,    0,     0,   0.0, {}, {},   {}, {}, 0, 0};
     if (!(target == total) || !std::isfinite(total)) {
         return grid;
     }
@@ -128,6 +133,7 @@ GridOracle prepare_grid(const NumberList& numbers, float target, float total) {
             grid.smallest_sums.push_back(static_cast<double>(x));
         }
         (grid.steps[i] < 0 ? low : high) += grid.steps[i];
+        grid.step_gcd = std::gcd(grid.step_gcd, std::int64_t{grid.steps[i]});
     }
     std::sort(grid.smallest_sums.begin(), grid.smallest_sums.end());
     for (std::size_t i = 1; i < grid.smallest_sums.size(); ++i) {
@@ -286,10 +292,17 @@ ReachTable* table_for(GridOracle& grid, const StoredList& list, std::size_t end)
     return &table;
 }
 
+// Row `length` of `table`, worked out as far as needed; null when that would
+// go over the budget.
 const std::uint64_t* row_for(GridOracle& grid, ReachTable& table, const StoredList& list,
                              std::size_t length) {
     const std::size_t words = grid.words;
     if (table.rows <= length) {
+        const std::size_t more = (length + 1 - table.rows) * words;
+        if (grid.table_work + more > kTableBudget) {
+            return nullptr;
+        }
+        grid.table_work += more;
         table.bits.resize((length + 1) * words);
         for (std::size_t r = table.rows; r <= length; ++r) {
             const GridSteps step = grid.steps[entry_at(list, table.end - r)];
@@ -318,6 +331,57 @@ bool may_total(const GridOracle& grid, const std::uint64_t* row, std::int64_t va
     }
     const auto bit = static_cast<std::uint64_t>(value - grid.lowest);
     return ((row[bit / 64] >> (bit % 64)) & 1U) != 0;
+}
+
+// The table of one list end, as far as it is worked out, for the questions
+// of one call about the windows that end there.
+struct TableCursor {
+    ReachTable* table;
+    bool looked_up;
+};
+
+// Narrows down whether a non-empty choice of the entries in [begin, end),
+// whose totals lie in [least, most], may total `first` or `second`: the
+// cheap tests first (the range, the common step of all entries, the totals
+// reached by taking every positive or every negative entry, and whether any
+// entry there fits `rest` at all), the table of totals last.
+void narrow_totals(GridOracle& grid, const StoredList& list, std::size_t begin, std::size_t end,
+                   std::int64_t least, std::int64_t most, float rest, TableCursor& cursor,
+                   std::int64_t first, bool* may_first, std::int64_t second, bool* may_second) {
+    auto possible = [&](std::int64_t value) {
+        return least <= value && value <= most &&
+               (grid.step_gcd <= 1 || value % grid.step_gcd == 0);
+    };
+    auto surely = [&](std::int64_t value) {
+        return value != 0 && (value == most || value == least);
+    };
+    *may_first = possible(first);
+    *may_second = possible(second);
+    if ((!*may_first && !*may_second) || (*may_first && surely(first)) ||
+        (*may_second && surely(second))) {
+        return;
+    }
+    if (!cursor.looked_up) {
+        cursor.table = table_for(grid, list, end);
+        cursor.looked_up = true;
+    }
+    ReachTable* table = cursor.table;
+    const std::size_t length = end - begin;
+    if (table == nullptr || table->rows <= length) {
+        // A search in which no entry fits does nothing; that is quicker to
+        // see than a table is to work out.
+        if (next_fitting(list, begin, end, rest) == end) {
+            *may_first = false;
+            *may_second = false;
+            return;
+        }
+        if (table == nullptr || row_for(grid, *table, list, length) == nullptr) {
+            return;
+        }
+    }
+    const std::uint64_t* row = table->bits.data() + length * grid.words;
+    *may_first = *may_first && may_total(grid, row, first);
+    *may_second = *may_second && may_total(grid, row, second);
 }
 
 // Amounts are put in classes by their binary exponent and the first five
@@ -395,12 +459,10 @@ std::size_t next_live_position(GridOracle& grid, const StoredList& list, std::si
     const StepTotals& totals = totals_for(grid, list);
     const std::int64_t most_to_end = window_total(totals.positive, list.period, 0, end);
     const std::int64_t least_to_end = window_total(totals.negative, list.period, 0, end);
-    ReachTable* table = table_for(grid, list, end);
-    const std::uint64_t* rows = table == nullptr ? nullptr
-                                                 : row_for(grid, *table, list, end - from - 1) -
-                                                       (end - from - 1) * grid.words;
     const double bound = fit_bound(rest);
     const std::size_t leaves = list.fit_index.size() / 2;
+    TableCursor cursor{nullptr, false};
+    const std::uint64_t* complete_rows = nullptr;
     // The totals of the window after `at`, kept up to date as `at` moves on
     // one by one, and read afresh after a jump.
     std::size_t at = from;
@@ -428,13 +490,24 @@ std::size_t next_live_position(GridOracle& grid, const StoredList& list, std::si
         const std::int64_t to_start = left - grid.total_steps;
         bool may_start = least <= to_start && to_start <= most;
         bool may_meet = least <= left && left <= most;
-        if ((may_start || may_meet) && rows != nullptr) {
-            const std::uint64_t* row = rows + (end - at - 1) * grid.words;
-            may_start = may_start && may_total(grid, row, to_start);
-            may_meet = may_meet && may_total(grid, row, left);
-        }
         if (may_start || may_meet) {
-            return at;
+            if (complete_rows != nullptr) {
+                // The table covers every window asked about here: it alone
+                // decides.
+                const std::uint64_t* row = complete_rows + (end - at - 1) * grid.words;
+                may_start = may_start && may_total(grid, row, to_start);
+                may_meet = may_meet && may_total(grid, row, left);
+            } else {
+                narrow_totals(grid, list, at + 1, end, least, most,
+                              rest - (*grid.numbers)[entry_at(list, at)], cursor, to_start,
+                              &may_start, left, &may_meet);
+                if (cursor.table != nullptr && cursor.table->rows >= end - from) {
+                    complete_rows = cursor.table->bits.data();
+                }
+            }
+            if (may_start || may_meet) {
+                return at;
+            }
         }
         ++at;
         if (at < end) {
@@ -470,20 +543,11 @@ bool may_find_or_start(GridOracle& grid, const StoredList& list, std::size_t beg
     const std::int64_t most = window_total(totals.positive, list.period, begin, end);
     const std::int64_t least = window_total(totals.negative, list.period, begin, end);
     const std::int64_t to_start = std::int64_t{rest_steps} - grid.total_steps;
-    bool may_start = least <= to_start && to_start <= most;
-    bool may_meet = least <= rest_steps && rest_steps <= most;
-    const bool surely_starts =
-        may_start && (to_start == most || to_start == least) && to_start != 0;
-    const bool surely_totals =
-        may_meet && (rest_steps == most || rest_steps == least) && rest_steps != 0;
-    if (!surely_starts && !surely_totals && (may_start || may_meet)) {
-        ReachTable* table = table_for(grid, list, end);
-        if (table != nullptr) {
-            const std::uint64_t* row = row_for(grid, *table, list, end - begin);
-            may_start = may_start && may_total(grid, row, to_start);
-            may_meet = may_meet && may_total(grid, row, rest_steps);
-        }
-    }
+    bool may_start = false;
+    bool may_meet = false;
+    TableCursor cursor{nullptr, false};
+    narrow_totals(grid, list, begin, end, least, most, rest, cursor, to_start, &may_start,
+                  rest_steps, &may_meet);
     // The distance from the grid is checked last, and only where the totals
     // leave it open: it costs the most.
     return may_start || (may_meet && may_still_meet(grid, rest, rest_steps));

@@ -54,6 +54,7 @@ struct StepTotals {
 };
 
 struct GridOracle {
+    const NumberList* numbers;  // the user's list, which outlives the oracle
     bool active;
     double scale;                  // grid steps per unit
     std::vector<GridSteps> steps;  // per entry of the user's list
@@ -62,9 +63,11 @@ struct GridOracle {
     std::int64_t lowest;
     std::int64_t highest;  // the totals the tables can tell apart
     std::size_t words;
-    double slack;           // room for the rounding along the longest chain
-    bool whole_numbers;     // every difference along a chain is exact
-    double relative_error;  // the largest distance of an entry from the grid, per unit of size
+    double slack;            // room for the rounding along the longest chain
+    bool whole_numbers;      // every difference along a chain is exact
+    std::int64_t step_gcd;   // every total of entries is a multiple of it (0: all are zeros)
+    std::size_t table_work;  // table words worked out so far, against a budget
+    double relative_error;   // the largest distance of an entry from the grid, per unit of size
     // Sums of the smallest positive entries, one, two, ...: the longest chain
     // that fits an amount.
     std::vector<double> smallest_sums;
