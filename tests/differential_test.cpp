@@ -74,6 +74,21 @@ TEST(Differential, RandomListsUpToFourteenEntries) {
     }
 }
 
+// Longer lists make many more passes, which is where the program reuses what
+// earlier passes settled.
+TEST(Differential, RandomListsOfFifteenToTwentyTwoEntries) {
+    std::mt19937_64 random(1215);
+    NumberList numbers;
+    float sum = 0.0F;
+    for (int i = random_cases(150); i > 0;) {
+        random_case(random, 22, numbers, sum);
+        if (numbers.size() >= 15) {
+            ASSERT_TRUE(same_search(numbers, sum));
+            --i;
+        }
+    }
+}
+
 // Zeros, entries too small to change the sum, and negative entries that
 // cancel positive ones make nested starting levels: each spends the rotation
 // budget, and each completion inside one starts a new result in the middle of

@@ -38,6 +38,16 @@ TEST(SearchLimits, AMillionEntriesThatAllExceedTheSum) {
     EXPECT_EQ(count, 999999U);
 }
 
+// A million entries of 3 with the sum 5: every entry fits, but what it leaves,
+// 2, nothing after it can make. Each pass examines its last entry after its
+// rotation returns, so the n - 1 passes stay nested, a million deep.
+TEST(SearchLimits, AMillionRotationsNestedInOneAnother) {
+    std::uint32_t count = 0;
+    const ResultList rows = shipped_search(NumberList(1000000, 3.0F), 5.0F, count);
+    EXPECT_EQ(listing_text(rows), "\n");
+    EXPECT_EQ(count, 999999U);
+}
+
 // n ones with the sum n: in every pass, the first position takes every one
 // after it, n levels deep, and no other position can; all passes find the
 // same combination of n ones.
