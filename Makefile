@@ -9,7 +9,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 PREFIX ?=
 
-.PHONY: build run test test-asan fuzz lint install package bench clean
+.PHONY: build run test test-asan fuzz lint install package bench bench-build clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -62,9 +62,11 @@ fuzz:
 BENCH_BUILD ?= build-bench
 BENCH_FLAGS ?= --benchmark_min_time=0.2
 
-bench:
+bench-build:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSUCET_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j
+
+bench: bench-build
 	./$(BENCH_BUILD)/bench/search_bench $(BENCH_FLAGS)
 	bench/compare_programs.sh $(BENCH_BUILD)
 
