@@ -30,40 +30,40 @@ void search_family(benchmark::State& state, const char* family, bool plain) {
     state.counters["stored"] = static_cast<double>(found);
 }
 
-void new_too_big(benchmark::State& state) {
-    search_family(state, "too-big", false);
-}
-void new_unreachable(benchmark::State& state) {
-    search_family(state, "unreachable", false);
-}
-void new_ledger(benchmark::State& state) {
-    search_family(state, "ledger", false);
-}
-void new_counting(benchmark::State& state) {
-    search_family(state, "counting", false);
-}
-void plain_too_big(benchmark::State& state) {
-    search_family(state, "too-big", true);
-}
-void plain_unreachable(benchmark::State& state) {
-    search_family(state, "unreachable", true);
-}
-void plain_ledger(benchmark::State& state) {
-    search_family(state, "ledger", true);
-}
-void plain_counting(benchmark::State& state) {
-    search_family(state, "counting", true);
-}
-
 }  // namespace
 
-BENCHMARK(new_too_big)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(new_unreachable)->Arg(24)->Arg(32)->Arg(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(new_ledger)->Arg(60)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(new_counting)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(plain_too_big)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(plain_unreachable)->Arg(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(plain_ledger)->Arg(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(plain_counting)->Arg(150)->Unit(benchmark::kMillisecond);
+// The program's search at every size of each family.
+BENCHMARK_CAPTURE(search_family, too_big, "too-big", false)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_family, unreachable, "unreachable", false)
+    ->Arg(24)
+    ->Arg(32)
+    ->Arg(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_family, ledger, "ledger", false)
+    ->Arg(60)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_family, counting, "counting", false)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+
+// The plain reference search where it takes about a second or less.
+BENCHMARK_CAPTURE(search_family, plain_too_big, "too-big", true)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_family, plain_unreachable, "unreachable", true)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_family, plain_ledger, "ledger", true)
+    ->Arg(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search_family, plain_counting, "counting", true)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

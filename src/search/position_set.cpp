@@ -3,23 +3,63 @@
 
 #include <bit>
 
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The first set bit at or after `from` on `level`, or kNone.
+std::size_t next_set_bit(const PositionSet& set, std::size_t level, std::size_t from) {
+    const std::vector<std::uint64_t>& words = set.levels[level];
+    std::size_t word = from / 64;
+    if (word >= words.size()) {
+        return kNone;
+    }
+    const std::uint64_t here = words[word] & (~std::uint64_t{0} << (from % 64));
+    if (here != 0) {
+        return word * 64 + static_cast<std::size_t>(std::countr_zero(here));
+    }
+    if (level + 1 == set.levels.size()) {
+        return kNone;
+    }
+    // The next word of this level that holds a set bit, found one level up.
+    word = next_set_bit(set, level + 1, word + 1);
+    if (word == kNone) {
+        return kNone;
+    }
+    return word * 64 + static_cast<std::size_t>(std::countr_zero(words[word]));
+}
+
+}  // namespace
+
 PositionSet make_position_set(std::size_t positions) {
-    const std::size_t words = positions / 64 + 1;
-    return PositionSet{std::vector<std::uint64_t>(words, 0),
-                       std::vector<std::uint64_t>(words / 64 + 1, 0)};
+    PositionSet set;
+    std::size_t bits = positions + 1;
+    do {
+        set.levels.emplace_back((bits + 63) / 64, 0);
+        bits = set.levels.back().size();
+    } while (bits > 1);
+    return set;
 }
 
 void add_position(PositionSet& set, std::size_t position) {
-    const std::size_t word = position / 64;
-    set.members[word] |= std::uint64_t{1} << (position % 64);
-    set.any_in_word[word / 64] |= std::uint64_t{1} << (word % 64);
+    for (std::vector<std::uint64_t>& words : set.levels) {
+        const std::uint64_t bit = std::uint64_t{1} << (position % 64);
+        const bool was_empty = words[position / 64] == 0;
+        words[position / 64] |= bit;
+        if (!was_empty) {
+            return;
+        }
+        position /= 64;
+    }
 }
 
 void remove_position(PositionSet& set, std::size_t position) {
-    const std::size_t word = position / 64;
-    set.members[word] &= ~(std::uint64_t{1} << (position % 64));
-    if (set.members[word] == 0) {
-        set.any_in_word[word / 64] &= ~(std::uint64_t{1} << (word % 64));
+    for (std::vector<std::uint64_t>& words : set.levels) {
+        words[position / 64] &= ~(std::uint64_t{1} << (position % 64));
+        if (words[position / 64] != 0) {
+            return;
+        }
+        position /= 64;
     }
 }
 
@@ -27,31 +67,6 @@ std::size_t next_position_in(const PositionSet& set, std::size_t from, std::size
     if (from >= limit) {
         return limit;
     }
-    std::size_t word = from / 64;
-    // The rest of the word `from` is in.
-    const std::uint64_t here = set.members[word] & (~std::uint64_t{0} << (from % 64));
-    if (here != 0) {
-        const std::size_t found = word * 64 + static_cast<std::size_t>(std::countr_zero(here));
-        return found < limit ? found : limit;
-    }
-    // Then whole words, 64 at a time through the summary.
-    ++word;
-    const std::size_t last_word = (limit - 1) / 64;
-    while (word <= last_word) {
-        const std::size_t group = word / 64;
-        const std::uint64_t words_here =
-            set.any_in_word[group] & (~std::uint64_t{0} << (word % 64));
-        if (words_here == 0) {
-            word = (group + 1) * 64;
-            continue;
-        }
-        word = group * 64 + static_cast<std::size_t>(std::countr_zero(words_here));
-        if (word > last_word) {
-            break;
-        }
-        const std::size_t found =
-            word * 64 + static_cast<std::size_t>(std::countr_zero(set.members[word]));
-        return found < limit ? found : limit;
-    }
-    return limit;
+    const std::size_t found = next_set_bit(set, 0, from);
+    return found < limit ? found : limit;
 }

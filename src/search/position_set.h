@@ -1,6 +1,7 @@
 // A set of positions with a fast "next member from here on": a bit per
-// position and a bit per 64 positions that tells whether any of them is a
-// member. Covered through the search by tests/differential_test.cpp.
+// position, and above it levels of summary bits, each telling whether any of
+// 64 bits below it is set, up to a single word. Covered through the search by
+// tests/differential_test.cpp and tests/position_set_test.cpp.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +9,9 @@
 #include <vector>
 
 struct PositionSet {
-    std::vector<std::uint64_t> members;
-    std::vector<std::uint64_t> any_in_word;
+    // levels[0] holds a bit per position; levels[k + 1] a bit per word of
+    // levels[k].
+    std::vector<std::vector<std::uint64_t>> levels;
 };
 
 PositionSet make_position_set(std::size_t positions);
