@@ -58,8 +58,8 @@ measure() {
 printf '%-12s %8s | %10s %9s | %10s %9s | %9s %8s | %s\n' family n "old s" "old MB" "new s" "new MB" \
     "time x" "memory x" output
 differ=0
-for spec in "${cases[@]}"; do
-    read -r family n run_old <<<"$spec"
+for row in "${cases[@]}"; do
+    read -r family n run_old <<<"$row"
     input="$work/$family-$n.txt"
     "$bench/make_input" "$family" "$n" >"$input"
     new=$(measure "$new_limit" "$input" "$work/$family-$n.new" "$build/sucet")

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "families.h"
 #include "reference/plain_search.h"
@@ -30,40 +32,34 @@ void search_family(benchmark::State& state, const char* family, bool plain) {
     state.counters["stored"] = static_cast<double>(found);
 }
 
+struct Family {
+    const char* name;
+    std::vector<std::int64_t> sizes;  // the program's search at each
+    std::int64_t plain_size;          // the plain one, where it takes about a second
+};
+
+const Family kFamilies[] = {
+    {"too-big", {10000, 1000000}, 3000},
+    {"unreachable", {24, 32, 40}, 20},
+    {"ledger", {60, 100, 200}, 40},
+    {"counting", {300, 1000}, 150},
+};
+
 }  // namespace
 
-// The program's search at every size of each family.
-BENCHMARK_CAPTURE(search_family, too_big, "too-big", false)
-    ->Arg(10000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search_family, unreachable, "unreachable", false)
-    ->Arg(24)
-    ->Arg(32)
-    ->Arg(40)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search_family, ledger, "ledger", false)
-    ->Arg(60)
-    ->Arg(100)
-    ->Arg(200)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search_family, counting, "counting", false)
-    ->Arg(300)
-    ->Arg(1000)
-    ->Unit(benchmark::kMillisecond);
-
-// The plain reference search where it takes about a second or less.
-BENCHMARK_CAPTURE(search_family, plain_too_big, "too-big", true)
-    ->Arg(3000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search_family, plain_unreachable, "unreachable", true)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search_family, plain_ledger, "ledger", true)
-    ->Arg(40)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search_family, plain_counting, "counting", true)
-    ->Arg(150)
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const Family& family : kFamilies) {
+        benchmark::RegisterBenchmark((std::string("new/") + family.name).c_str(), search_family,
+                                     family.name, false)
+            ->ArgsProduct({family.sizes})
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("plain/") + family.name).c_str(), search_family,
+                                     family.name, true)
+            ->Arg(family.plain_size)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
