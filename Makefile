@@ -9,18 +9,26 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 PREFIX ?=
 
+# How many compilers a build runs at once: N when make is called as
+# `make -jN`, else CMAKE_BUILD_PARALLEL_LEVEL, else one per core. The targets
+# themselves run one after the other, since they share build folders.
+JOBS = $(or $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS))),$(CMAKE_BUILD_PARALLEL_LEVEL),$(shell nproc))
+.NOTPARALLEL:
+# A build runs a make of its own with that many jobs, apart from this one's.
+CMAKE_BUILD = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build
+
 .PHONY: build run test test-asan fuzz lint install package bench bench-build clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) --target sucet -j
+	$(CMAKE_BUILD) $(BUILD) --target sucet --parallel $(JOBS)
 
 run: build
 	./$(BUILD)/sucet
 
 test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j
+	$(CMAKE_BUILD) $(BUILD) --parallel $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure
 
 lint:
@@ -31,7 +39,7 @@ install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 package: build
-	cmake --build $(BUILD) --target package
+	$(CMAKE_BUILD) $(BUILD) --target package
 
 # The whole test suite on a build checked by AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build directory of its own.
@@ -49,7 +57,7 @@ FUZZ_TARGETS = read_number search
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DBUILD_TESTING=OFF -DSUCET_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	$(CMAKE_BUILD) $(FUZZ_BUILD) --parallel $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	for target in $(FUZZ_TARGETS); do \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$target && \
 		./$(FUZZ_BUILD)/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=60 $(FUZZ_FLAGS) \
@@ -64,7 +72,7 @@ BENCH_FLAGS ?= --benchmark_min_time=0.2
 
 bench-build:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSUCET_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j
+	$(CMAKE_BUILD) $(BENCH_BUILD) --parallel $(JOBS)
 
 bench: bench-build
 	./$(BENCH_BUILD)/bench/search_bench $(BENCH_FLAGS)
