@@ -33,7 +33,7 @@ test:
 
 lint:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS)
-	tools/lint $(BUILD)
+	tools/lint $(BUILD) $(JOBS)
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
