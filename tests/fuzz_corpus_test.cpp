@@ -2,25 +2,32 @@
 // decoding of bytes into search cases that the search target relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <system_error>
 
 #include "support/fuzz_checks.h"
 #include "support/generated_lists.h"
 #include "support/search_case.h"
+#include "support/test_name.h"
 
 namespace {
 
+// The files of a target's checked-in corpus, in the order of their names;
+// none when the folder cannot be read.
 std::vector<std::filesystem::path> corpus(const std::string& target) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(SUCET_FUZZ_CORPUS) / target)) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(SUCET_FUZZ_CORPUS) / target, error)) {
         files.push_back(entry.path());
     }
+    std::sort(files.begin(), files.end());
     return files;
 }
 
@@ -29,21 +36,32 @@ std::string contents(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(FuzzCorpus, ReaderInputsScanAsTheFormattedScan) {
-    const std::vector<std::filesystem::path> files = corpus("read_number");
-    ASSERT_FALSE(files.empty());
-    for (const std::filesystem::path& file : files) {
-        EXPECT_EQ(reader_difference(contents(file)), "") << file;
-    }
+// Each input is a case of its own, named by its file.
+std::string file_name(const testing::TestParamInfo<std::filesystem::path>& info) {
+    return test_name(info.param.filename().string());
 }
 
-TEST(FuzzCorpus, SearchInputsListAsTheReference) {
-    const std::vector<std::filesystem::path> files = corpus("search");
-    ASSERT_FALSE(files.empty());
-    for (const std::filesystem::path& file : files) {
-        EXPECT_EQ(search_difference(contents(file)), "") << file;
-    }
+TEST(FuzzCorpus, EachTargetHasInputs) {
+    EXPECT_FALSE(corpus("read_number").empty());
+    EXPECT_FALSE(corpus("search").empty());
 }
+
+class ReaderInput : public testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(ReaderInput, ScansAsTheFormattedScan) {
+    EXPECT_EQ(reader_difference(contents(GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FuzzCorpus, ReaderInput, testing::ValuesIn(corpus("read_number")),
+                         file_name);
+
+class SearchInput : public testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(SearchInput, ListsAsTheReference) {
+    EXPECT_EQ(search_difference(contents(GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FuzzCorpus, SearchInput, testing::ValuesIn(corpus("search")), file_name);
 
 struct Decoding {
     std::vector<std::uint8_t> bytes;

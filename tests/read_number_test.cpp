@@ -6,6 +6,8 @@
 #include <string>
 
 #include "dialogue/read_number.h"
+#include "support/escaped.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -62,17 +64,30 @@ const Line kLines[] = {
     {"1\x80", 1.0F},
 };
 
-TEST(ReadNumber, ScansEachLine) {
-    for (const Line& line : kLines) {
-        const float got = scan_number(line.input);
-        if (std::isnan(line.expected)) {
-            EXPECT_TRUE(std::isnan(got)) << "line [" << line.input << "] gave " << got;
-        } else {
-            EXPECT_EQ(std::signbit(got), std::signbit(line.expected)) << "[" << line.input << "]";
-            EXPECT_EQ(got, line.expected) << "line [" << line.input << "]";
-        }
+void PrintTo(const Line& line, std::ostream* out) {
+    *out << "line [" << escaped(line.input) << "]";
+}
+
+class ScanNumber : public testing::TestWithParam<Line> {};
+
+TEST_P(ScanNumber, ReadsTheLine) {
+    const Line& line = GetParam();
+    const float got = scan_number(line.input);
+    if (std::isnan(line.expected)) {
+        EXPECT_TRUE(std::isnan(got)) << "gave " << got;
+    } else {
+        EXPECT_EQ(std::signbit(got), std::signbit(line.expected)) << "gave " << got;
+        EXPECT_EQ(got, line.expected);
     }
 }
+
+// Each case is named by its place in the table and its line's letters and
+// digits.
+INSTANTIATE_TEST_SUITE_P(ReadNumber, ScanNumber, testing::ValuesIn(kLines),
+                         [](const testing::TestParamInfo<Line>& info) {
+                             return "line" + std::to_string(info.index) + "_" +
+                                    test_name(info.param.input);
+                         });
 
 std::FILE* memory_input(const std::string& bytes) {
     std::FILE* in = std::tmpfile();

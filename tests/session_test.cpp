@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/expect_session.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -82,10 +83,19 @@ const Session kSessions[] = {
     {"a sum of -inf with an infinite entry", "inf\n5\n\n-inf\n\n", "inf\n"},
 };
 
-TEST(Session, TableOfTypedSessions) {
-    for (const Session& session : kSessions) {
-        expect_session(session.what, session.typed, session.listing);
-    }
+void PrintTo(const Session& session, std::ostream* out) {
+    *out << session.what << "; typed: [" << escaped(session.typed, 200) << "]";
 }
+
+class TypedSession : public testing::TestWithParam<Session> {};
+
+TEST_P(TypedSession, ListsWhatTheSearchFinds) {
+    expect_session(GetParam().what, GetParam().typed, GetParam().listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, TypedSession, testing::ValuesIn(kSessions),
+                         [](const testing::TestParamInfo<Session>& info) {
+                             return test_name(info.param.what);
+                         });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "search/tolerant_compare.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -71,14 +72,24 @@ const Case kCases[] = {
     {"the self-check value", 2.9F, 2.9F, true, false},
 };
 
-TEST(TolerantCompare, TableOfCases) {
-    for (const Case& c : kCases) {
-        EXPECT_EQ(nearly_equal(c.a, c.b), c.nearly_equal)
-            << c.what << ": nearly_equal(" << c.a << ", " << c.b << ")";
-        EXPECT_EQ(definitely_less(c.a, c.b), c.definitely_less)
-            << c.what << ": definitely_less(" << c.a << ", " << c.b << ")";
-    }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.what << ": (" << c.a << ", " << c.b << ")";
 }
+
+class TolerantCompareCase : public testing::TestWithParam<Case> {};
+
+TEST_P(TolerantCompareCase, DecidesBothComparisons) {
+    const Case& c = GetParam();
+    EXPECT_EQ(nearly_equal(c.a, c.b), c.nearly_equal)
+        << "nearly_equal(" << c.a << ", " << c.b << ")";
+    EXPECT_EQ(definitely_less(c.a, c.b), c.definitely_less)
+        << "definitely_less(" << c.a << ", " << c.b << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(TolerantCompare, TolerantCompareCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return test_name(info.param.what);
+                         });
 
 // Every finite value is nearly equal to itself and never definitely less.
 TEST(TolerantCompare, EveryFiniteValueMatchesItself) {
