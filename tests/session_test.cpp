@@ -1,9 +1,13 @@
 // Typed sessions through the built program over a pipe: the bytes typed in,
 // the whole standard output expected back. Every expectation was worked out
 // by hand from the steps of the dialogue, the reader, the search and the
-// listing.
+// listing. Then the exit status of runs whose output cannot be written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/expect_session.h"
@@ -94,6 +98,42 @@ TEST_P(TypedSession, ListsWhatTheSearchFinds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Session, TypedSession, testing::ValuesIn(kSessions),
+                         [](const testing::TestParamInfo<Session>& info) {
+                             return test_name(info.param.what);
+                         });
+
+// Standard output that cannot be written: on a full disk (/dev/full) and
+// when it is closed, the run ends with the exit status 1; to a file it writes
+// the same bytes as to a pipe and ends with 0. The run still reads its input
+// and waits for Enter, which tests/terminal_test.cpp watches on a terminal.
+const Session kUnwritten[] = {
+    {"the typical session", "1\n2\n3\n\n3\n\n", "\n1+2\n3\n"},
+    {"nothing found", "5\n\n5\n\n", "\n"},
+    {"end of input before any line", "", "\n"},
+};
+
+class UnwritableOutput : public testing::TestWithParam<Session> {};
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_P(UnwritableOutput, FailsTheRunOnlyWhenOutputIsLost) {
+    const Session& session = GetParam();
+    EXPECT_EQ(exit_status_writing_to(kProgram, session.typed, "/dev/full"), 1) << "/dev/full";
+    EXPECT_EQ(exit_status_writing_to(kProgram, session.typed, ""), 1) << "closed";
+
+    char name[] = "/tmp/sucet-output-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(exit_status_writing_to(kProgram, session.typed, name), 0) << "a file";
+    EXPECT_EQ(contents(name), whole_output(session.listing)) << "a file";
+    std::remove(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, UnwritableOutput, testing::ValuesIn(kUnwritten),
                          [](const testing::TestParamInfo<Session>& info) {
                              return test_name(info.param.what);
                          });

@@ -5,6 +5,7 @@
 // run; nothing is judged by how long anything takes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -141,16 +142,28 @@ void watch_typical_session(pid_t pid, int terminal) {
     EXPECT_EQ(screen, answered + "\r\n") << "only the Enter is echoed";
 }
 
-TEST(Terminal, TypedSessionAsAPersonSeesIt) {
-    int terminal = -1;
+// Starts the program on a new terminal, with its standard output on the
+// terminal too, or on /dev/full (a full disk) when `output_full` holds.
+pid_t start_on_terminal(int& terminal, bool output_full) {
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0) << "forkpty failed";
     if (pid == 0) {
+        if (output_full) {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full < 0 || dup2(full, STDOUT_FILENO) < 0) {
+                _exit(127);
+            }
+            close(full);
+        }
         execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    watch_typical_session(pid, terminal);
-    if (HasFatalFailure()) {
+    return pid;
+}
+
+// Waits for the program to end, killing it when a fatal failure has been
+// found or it does not end; expects the exit status `expected`.
+void expect_end(pid_t pid, int terminal, int expected) {
+    if (testing::Test::HasFatalFailure()) {
         kill(pid, SIGKILL);
     }
     int status = 0;
@@ -158,10 +171,45 @@ TEST(Terminal, TypedSessionAsAPersonSeesIt) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         ADD_FAILURE() << "the program did not end";
-    } else if (!HasFatalFailure()) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    } else if (!testing::Test::HasFatalFailure()) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected) << "status " << status;
     }
     close(terminal);
+}
+
+TEST(Terminal, TypedSessionAsAPersonSeesIt) {
+    int terminal = -1;
+    const pid_t pid = start_on_terminal(terminal, false);
+    ASSERT_GE(pid, 0) << "forkpty failed";
+    watch_typical_session(pid, terminal);
+    expect_end(pid, terminal, 0);
+}
+
+// The typical session typed on the terminal of the program `pid`, whose own
+// output goes nowhere: only the terminal's echo of each line shows, and the
+// program still waits for Enter after the sum.
+void type_session_unseen(pid_t pid, int terminal) {
+    std::string screen;
+    std::string echoed;
+    for (const char* line : {"1", "2", "3", "", "3"}) {
+        type(terminal, std::string(line) + "\r");
+        echoed += std::string(line) + "\r\n";
+        ASSERT_TRUE(wait_for(terminal, screen, echoed)) << shown(screen);
+    }
+    ASSERT_TRUE(still_waiting(pid, terminal, screen)) << shown(screen);
+    type(terminal, "\r");
+    ASSERT_TRUE(wait_for_end(terminal, screen)) << "the program did not end after Enter";
+    EXPECT_EQ(screen, echoed + "\r\n") << "only what was typed shows";
+}
+
+// With its standard output on a full disk the program reads the list and the
+// sum and waits for Enter as usual, then ends with the exit status 1.
+TEST(Terminal, WaitsForEnterThoughItsOutputCannotBeWritten) {
+    int terminal = -1;
+    const pid_t pid = start_on_terminal(terminal, true);
+    ASSERT_GE(pid, 0) << "forkpty failed";
+    type_session_unseen(pid, terminal);
+    expect_end(pid, terminal, 1);
 }
 
 }  // namespace

@@ -36,5 +36,11 @@ int run_dialogue(void (*search_stage)(const NumberList& numbers, float sum)) {
 
     // Wait for Enter; at the end of input this returns at once.
     std::getchar();
-    return 0;
+
+    // Output that could not be written (a full disk, a closed descriptor)
+    // fails the run, which has still read its input and waited as usual.
+    // Once a write has failed, the stream stays failed and writes nothing.
+    std::cout.flush();
+    const bool written = !std::cout.fail() && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    return written ? 0 : 1;
 }

@@ -7,5 +7,6 @@
 
 // Runs the dialogue once: reads the list and the sum, runs `search_stage` on
 // them (which leaves its combinations in the run's results), lists the
-// results and waits for Enter. Returns the exit status, always 0.
+// results and waits for Enter. Returns the exit status: 0 when all of the
+// output was written, 1 when standard output could not be written.
 int run_dialogue(void (*search_stage)(const NumberList& numbers, float sum));
