@@ -1,10 +1,13 @@
 # Everyday commands. `make` builds the program, `make run` starts it in the
 # terminal, `make test` builds with the tests and runs them, `make lint` checks
 # formatting and runs clang-tidy, `make install` installs the program and its
-# manual page (under PREFIX, /usr/local unless given; DESTDIR is honoured),
-# `make package` builds the Debian package build/sucet_<version>_<arch>.deb,
+# manual page (under PREFIX, /usr/local unless given; DESTDIR is honoured) and
+# `make uninstall` removes what it installed, `make package` builds the Debian
+# package build/sucet_<version>_<arch>.deb and `make check-package` checks it,
 # `make test-asan` runs the tests under the sanitizers, `make fuzz` runs the
-# fuzz targets, `make bench` runs the benchmarks.
+# fuzz targets, `make bench` runs the benchmarks. `make build`, `run`, `install`
+# and `package` need only a C++ compiler, CMake and make (and debhelper for the
+# package); the tests need GoogleTest as well.
 BUILD ?= build
 CMAKE_FLAGS ?=
 PREFIX ?=
@@ -17,7 +20,8 @@ JOBS = $(or $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS))),$(CMAKE_BUILD_PARALLEL_
 # A build runs a make of its own with that many jobs, apart from this one's.
 CMAKE_BUILD = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build
 
-.PHONY: build run test test-asan fuzz lint install package bench bench-build clean
+.PHONY: build run test test-asan fuzz lint install uninstall package check-package bench \
+	bench-build clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -38,8 +42,36 @@ lint:
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
-package: build
-	$(CMAKE_BUILD) $(BUILD) --target package
+# Removes the files that the last `make install` put in place, as CMake listed
+# them in $(BUILD)/install_manifest.txt (under their PREFIX); a DESTDIR given
+# to `make install` must be given again.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)" >&2; exit 1; }
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -r -d '\n' rm -f --
+	rm -f $(BUILD)/install_manifest.txt
+
+# The Debian package, built by dpkg-buildpackage (binary only, unsigned) from
+# a copy of the sources in $(BUILD)/package/sucet, since it writes what it
+# makes into the folder above the sources: its .buildinfo, .changes and debug
+# symbols stay in $(BUILD)/package, the package itself is copied to $(BUILD).
+PACKAGE_DIR = $(abspath $(BUILD))/package
+PACKAGE_SOURCES = CMakeLists.txt LICENSE debian doc src
+
+package:
+	rm -rf $(PACKAGE_DIR)
+	mkdir -p $(PACKAGE_DIR)/sucet
+	cp -R $(PACKAGE_SOURCES) $(PACKAGE_DIR)/sucet/
+	cd $(PACKAGE_DIR)/sucet && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+		dpkg-buildpackage --build=binary --no-sign --jobs=$(JOBS)
+	cp $(PACKAGE_DIR)/sucet_*.deb $(BUILD)/
+
+# lintian on the package, and what the program does once installed from it,
+# against the program that `make build` makes; then the same package built
+# again from a clone of this repository in another folder must come out the
+# same byte for byte.
+check-package: build package
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) tests/release/check_release.sh package $(CURDIR) $(BUILD)
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) tests/release/check_release.sh reproducible $(CURDIR) $(BUILD)
 
 # The whole test suite on a build checked by AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build directory of its own.

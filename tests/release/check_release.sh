@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# Checks of what is shipped, run by ctest (tests/release/CMakeLists.txt) as
-# check_release.sh CHECK SOURCE_DIR BUILD_DIR VERSION, where CHECK is one of
-#   man-page  the manual page renders without a warning, names the version,
-#             and its example prints what the program prints;
-#   install   `cmake --install` into a fresh prefix puts exactly bin/sucet and
-#             share/man/man1/sucet.1 there, and both work;
-#   package   CPack's Debian package holds exactly usr/bin/sucet, the
-#             compressed manual page and changelog, with the metadata and
-#             permissions a Debian package has, and its program works.
+# Checks of what is shipped, as check_release.sh CHECK SOURCE_DIR BUILD_DIR,
+# where BUILD_DIR is a configured build with the program built (the version
+# it was configured with is the one that the manual page and the package must
+# name), and CHECK is one of
+#   man-page      the manual page renders without a warning, names the
+#                 version, and its example prints what the program prints;
+#   install       `cmake --install` into a fresh prefix puts exactly bin/sucet
+#                 and share/man/man1/sucet.1 there, both work, and
+#                 `make uninstall` removes them again;
+#   package       the Debian package BUILD_DIR/sucet_<version>_<arch>.deb that
+#                 `make package` built: lintian finds no error and no warning
+#                 in it, it is of the version, its program is hardened, and
+#                 its program and manual page are the ones built;
+#   reproducible  that package, built again from a clone of SOURCE_DIR in
+#                 another folder, is the same byte for byte, and so is its
+#                 package of debug symbols.
 # Each installed program must answer typed sessions byte for byte as the
-# built one does.
+# built one does. ctest runs the first two (tests/release/CMakeLists.txt),
+# `make check-package` the last two.
 set -euo pipefail
 mode=$1
 source_dir=$2
 build_dir=$3
-version=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -22,6 +29,9 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+[ -n "$version" ] || fail "$build_dir is not a configured build"
 
 # Runs a command and fails when it writes anything on standard error.
 quiet() {
@@ -44,7 +54,14 @@ files_below() {
     (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 }
 
+# make, as a command of its own rather than a part of the make that runs this.
+own_make() {
+    env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make "$@"
+}
+
 page=$source_dir/doc/sucet.1
+arch=$(dpkg --print-architecture)
+deb_name=sucet_${version}_${arch}.deb
 
 case $mode in
 man-page)
@@ -61,6 +78,13 @@ man-page)
     diff -u "$work/expected" "$work/printed" || fail "the example of $page is not what the program prints"
     ;;
 install)
+    # The list of what a user's `make install` put in place is kept for their
+    # `make uninstall`; this check writes and removes its own.
+    manifest=$build_dir/install_manifest.txt
+    if [ -f "$manifest" ]; then
+        cp "$manifest" "$work/manifest"
+        trap 'cp "$work/manifest" "$manifest"; rm -rf "$work"' EXIT
+    fi
     cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
     [ "$(files_below "$work/prefix")" = "$(printf 'bin/sucet\nshare/man/man1/sucet.1')" ] ||
         fail "installed: $(files_below "$work/prefix" | tr '\n' ' ')"
@@ -68,43 +92,43 @@ install)
     cmp "$page" "$work/prefix/share/man/man1/sucet.1"
     [ "$(man -M "$work/prefix/share/man" -w sucet)" = "$work/prefix/share/man/man1/sucet.1" ] ||
         fail "man does not find the installed page"
+    own_make -s -C "$source_dir" uninstall BUILD="$build_dir" >/dev/null
+    [ -z "$(files_below "$work/prefix")" ] || fail "left after make uninstall: $(files_below "$work/prefix")"
     ;;
 package)
-    # What `make package` runs, into a folder of its own.
-    env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
-        cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
-        fail "cpack: $(cat "$work/cpack.log")"
-    deb=$work/sucet_${version}_$(dpkg --print-architecture).deb
-    [ -f "$deb" ] || fail "no $deb; made: $(ls "$work")"
-
-    field() { dpkg-deb --field "$deb" "$1"; }
-    [ "$(field Package)" = sucet ] || fail "Package: $(field Package)"
-    [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
-    [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
-    [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
-    [ -n "$(field Maintainer)" ] || fail "no Maintainer"
-    [ "$(field Description | wc -l)" -gt 1 ] || fail "no long Description"
-    # dpkg-shlibdeps found the libraries the program links to.
-    field Depends | grep -q '^libc6 (>= [0-9.]*)' || fail "Depends: $(field Depends)"
-
-    dpkg-deb --contents "$deb" | awk '{ print $1, $2, $6 }' >"$work/contents"
-    awk '$1 !~ /^d/' "$work/contents" >"$work/files"
-    diff -u - "$work/files" <<'LIST' || fail "the package holds other files"
--rwxr-xr-x root/root ./usr/bin/sucet
--rw-r--r-- root/root ./usr/share/doc/sucet/changelog.gz
--rw-r--r-- root/root ./usr/share/man/man1/sucet.1.gz
-LIST
-    ! awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" || $2 != "root/root"' "$work/contents" | grep . ||
-        fail "folders of other permissions or owners"
-
+    deb=$build_dir/$deb_name
+    [ -f "$deb" ] || fail "no $deb (make package builds it)"
+    echo "lintian $deb:"
+    lintian --fail-on error,warning "$deb" || fail "lintian: errors or warnings in $deb"
+    [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "Version: $(dpkg-deb --field "$deb" Version)"
     dpkg-deb --extract "$deb" "$work/root"
-    same_sessions "$work/root/usr/bin/sucet"
-    file "$work/root/usr/bin/sucet" | grep -q ', stripped' || fail "the program is not stripped"
-    # Debian's form of documentation: gzip -9n, the same text byte for byte.
-    cmp <(gzip -9n -c "$page") "$work/root/usr/share/man/man1/sucet.1.gz"
-    cmp <(gzip -9n -c "$source_dir/packaging/changelog") "$work/root/usr/share/doc/sucet/changelog.gz"
-    [ "$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version)" = "$version" ] ||
-        fail "the changelog's latest entry is not version $version"
+    program=$work/root/usr/bin/sucet
+    same_sessions "$program"
+    # Debian's hardening: a position-independent program, bound at start-up
+    # and with its relocations read-only then, its stack protected.
+    readelf -h "$program" | grep -q 'Type: *DYN (Position-Independent Executable file)' ||
+        fail "not position-independent: $(readelf -h "$program" | grep Type)"
+    readelf -d "$program" | grep -q '(FLAGS) *BIND_NOW' || fail "not bound at start-up (no BIND_NOW)"
+    readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations (no GNU_RELRO)"
+    readelf --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "no stack protector"
+    cmp <(zcat "$work/root/usr/share/man/man1/sucet.1.gz") "$page"
+    [ "$(man -M "$work/root/usr/share/man" -w sucet)" = "$work/root/usr/share/man/man1/sucet.1.gz" ] ||
+        fail "man does not find the packaged page"
+    ;;
+reproducible)
+    [ -f "$build_dir/$deb_name" ] || fail "no $build_dir/$deb_name (make package builds it)"
+    # A clone holds what is committed: the package to compare must be built
+    # from that.
+    [ -z "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ] ||
+        fail "$source_dir has changes that are not committed, which a clone would not have"
+    git clone --quiet "$source_dir" "$work/elsewhere/sucet"
+    own_make -C "$work/elsewhere/sucet" package BUILD="$work/elsewhere/build" >"$work/build.log" 2>&1 ||
+        fail "building the package in $work/elsewhere: $(tail -20 "$work/build.log")"
+    for deb in "$build_dir/$deb_name" "$build_dir"/package/sucet-dbgsym_*.deb; do
+        again=$work/elsewhere/build/${deb#"$build_dir"/}
+        cmp "$deb" "$again" || fail "$deb differs when built in another folder"
+        sha256sum "$deb" "$again"
+    done
     ;;
 *)
     fail "unknown check $mode"
