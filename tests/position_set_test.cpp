@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-#include "search/position_set.h"
+#include "search/shortcuts/position_set.h"
 
 namespace {
 

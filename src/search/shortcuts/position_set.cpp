@@ -1,7 +1,8 @@
 // A set of positions; see position_set.h.
-#include "search/position_set.h"
+#include "search/shortcuts/position_set.h"
 
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,22 @@ PositionSet make_position_set(std::size_t positions) {
         set.levels.emplace_back((bits + 63) / 64, 0);
         bits = set.levels.back().size();
     } while (bits > 1);
+    return set;
+}
+
+PositionSet position_set_from_bits(std::vector<std::uint64_t> bits) {
+    PositionSet set;
+    set.levels.push_back(std::move(bits));
+    while (set.levels.back().size() > 1) {
+        const std::vector<std::uint64_t>& below = set.levels.back();
+        std::vector<std::uint64_t> summary((below.size() + 63) / 64, 0);
+        for (std::size_t word = 0; word < below.size(); ++word) {
+            if (below[word] != 0) {
+                summary[word / 64] |= std::uint64_t{1} << (word % 64);
+            }
+        }
+        set.levels.push_back(std::move(summary));
+    }
     return set;
 }
 

@@ -1,5 +1,5 @@
 // Closing completed combinations; see found_combinations.h.
-#include "search/found_combinations.h"
+#include "search/shortcuts/closed_combinations.h"
 
 #include <algorithm>
 #include <bit>

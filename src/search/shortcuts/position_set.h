@@ -16,6 +16,9 @@ struct PositionSet {
 
 PositionSet make_position_set(std::size_t positions);
 
+// The set whose members are the set bits of `bits`, 64 positions a word.
+PositionSet position_set_from_bits(std::vector<std::uint64_t> bits);
+
 void add_position(PositionSet& set, std::size_t position);
 
 void remove_position(PositionSet& set, std::size_t position);

@@ -1,5 +1,5 @@
 // Remembering searches that found nothing; see call_memo.h.
-#include "search/call_memo.h"
+#include "search/shortcuts/call_memo.h"
 
 #include <algorithm>
 

@@ -1,0 +1,416 @@
+// One run of the search; see search_run.h.
+#include "search/search_run.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "search/search_state.h"
+#include "search/tolerant_compare.h"
+
+namespace {
+
+std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
+}
+
+std::uint32_t bits_of(float value) {
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+// Whether `entry` can do anything at a level looking for `amount`: be taken
+// (B) or end the combination (C).
+bool may_fit(float entry, float amount) {
+    return definitely_less(entry, amount) || nearly_equal(entry, amount);
+}
+
+// First completions found for searches below starting levels that are not
+// whole passes, kept for the calls to come: the same level recurs in later
+// passes with windows that end earlier.
+struct KnownCompletions {
+    std::size_t highest_end = 0;
+    std::vector<FirstCompletion> found;
+};
+
+// Searches below levels that are not whole passes, remembered at most; past
+// that the memory of them starts again empty.
+constexpr std::size_t kMostKnown = std::size_t{1} << 16;
+
+}  // namespace
+
+// A stored list and what the shortcuts keep about it; it lives as long as the
+// list does.
+struct SearchRun::ListState {
+    StoredList list;
+    // It holds a negative entry, which makes what is left grow, so that a
+    // search below a starting level may come back to one.
+    bool raises_rests = false;
+    std::unique_ptr<FitIndex> fit;
+    std::unique_ptr<PassSchedule> passes;
+    bool first_pass_settled = false;
+    std::unique_ptr<FirstCompletions> completions;
+    std::unordered_map<std::uint64_t, KnownCompletions> known;
+};
+
+SearchRun::SearchRun(const NumberList& numbers, float total, ResultList& rows,
+                     std::uint32_t& count)
+    : numbers_(numbers),
+      total_(total),
+      rows_(rows),
+      count_(count),
+      memo_(make_call_memo(numbers.size())) {}
+
+SearchRun::~SearchRun() = default;
+
+SearchRun::ListState& SearchRun::state_of(std::uint32_t list) {
+    return *lists_[list];
+}
+
+float SearchRun::number() const {
+    const SearchCall& call = calls_.back();
+    return lists_[call.list]->list.at(call.at);
+}
+
+void SearchRun::enter_top(float target) {
+    auto user = std::make_unique<ListState>();
+    user->list = store_user_list(numbers_);
+    for (const float x : numbers_) {
+        user->raises_rests = user->raises_rests || (std::isfinite(x) && x < 0.0F);
+    }
+    lists_.push_back(std::move(user));
+    // The top call reads the list from its second reading, so that its
+    // rotations are the windows one position earlier each time.
+    enter(target, 0, numbers_.size(), 2 * numbers_.size(), false);
+}
+
+void SearchRun::enter(float target, std::uint32_t list, std::size_t begin, std::size_t end,
+                      bool owns_list) {
+    SearchCall call;
+    call.target = target;
+    call.list = list;
+    call.begin = begin;
+    call.end = end;
+    call.attempts_before = attempts_;
+    call.starting = nearly_equal(target, total_);
+    call.owns_list = owns_list;
+    call.whole_pass = call.starting && bits_of(target) == bits_of(total_) &&
+                      end - begin == lists_[list]->list.period();
+    if (call.whole_pass) {
+        ListState& state = state_of(list);
+        if (!state.passes) {
+            // Positions whose entry is too big for the total do nothing in
+            // any pass; they start out settled.
+            const std::size_t period = state.list.period();
+            std::vector<std::uint64_t> open((2 * period + 63) / 64, 0);
+            for (std::size_t i = 0; i < period; ++i) {
+                if (may_fit(state.list.at(i), total_)) {
+                    open[i / 64] |= std::uint64_t{1} << (i % 64);
+                    open[(i + period) / 64] |= std::uint64_t{1} << ((i + period) % 64);
+                }
+            }
+            state.passes = std::make_unique<PassSchedule>(std::move(open));
+        }
+        for (const NumberList& combination : state.passes->take_scheduled(end)) {
+            close_combination(combination);
+        }
+        if (!state.first_pass_settled) {
+            state.first_pass_settled = true;
+            settle_whole_pass(call);
+        }
+    }
+    call.at = next_position(call, begin);
+    calls_.push_back(call);
+}
+
+std::size_t SearchRun::next_position(const SearchCall& call, std::size_t from) {
+    if (from >= call.end) {
+        return call.end;
+    }
+    ListState& state = state_of(call.list);
+    // A starting level always stops at its last position, for step A.
+    const std::size_t last = call.end - 1;
+    if (call.whole_pass) {
+        return state.passes->next_open(from, last);
+    }
+    if (!state.fit) {
+        state.fit = std::make_unique<FitIndex>(*state.list.entries);
+    }
+    // Entries too big for the target do nothing (step D); the reading's
+    // positions p and p + period hold the same entry.
+    const double bound = fit_bound(call.target);
+    const std::size_t period = state.list.period();
+    std::size_t found = call.end;
+    if (from < period) {
+        const std::size_t to = std::min(call.end, period);
+        const std::size_t at = state.fit->first_fitting(from, to, bound);
+        found = at < to ? at : call.end;
+        if (found == call.end && call.end > period) {
+            const std::size_t wrapped = state.fit->first_fitting(0, call.end - period, bound);
+            found = wrapped + period;
+        }
+    } else {
+        found = state.fit->first_fitting(from - period, call.end - period, bound) + period;
+    }
+    return call.starting && found >= last ? last : found;
+}
+
+bool SearchRun::count_rotation_attempt() {
+    const SearchCall& call = calls_.back();
+    const std::uint64_t n = call.end - call.begin;
+    count_rotation_attempts(count_, 1);
+    attempts_ = add_saturating(attempts_, 1);
+    return count_ < n - 1;
+}
+
+void SearchRun::enter_rotation_in_place() {
+    const SearchCall call = calls_.back();
+    calls_.pop_back();
+    if (!calls_.empty()) {
+        calls_.back().rotated_inside = true;
+    }
+    ListState& state = state_of(call.list);
+    const std::size_t period = state.list.period();
+    if (call.end - call.begin == period) {
+        // The whole stored list: its rotation is the window one position
+        // earlier, and the list goes to the rotation if the call owned it.
+        const std::size_t begin = call.begin == 0 ? period - 1 : call.begin - 1;
+        enter(total_, call.list, begin, begin + period, call.owns_list);
+        return;
+    }
+    // A shorter list: its rotation is stored once, and its own rotations are
+    // then windows of that copy. Only calls over a whole list own one, so
+    // this call owned none.
+    auto copy = std::make_unique<ListState>();
+    copy->list = store_rotated_copy(state.list, call.begin, call.end, next_list_id_++);
+    copy->raises_rests = state.raises_rests;
+    lists_.push_back(std::move(copy));
+    const std::size_t length = call.end - call.begin;
+    enter(total_, static_cast<std::uint32_t>(lists_.size() - 1), length, 2 * length, true);
+}
+
+FirstCompletions& SearchRun::completions_of(std::uint32_t list) {
+    ListState& state = state_of(list);
+    if (!state.completions) {
+        state.completions = std::make_unique<FirstCompletions>(state.list, total_);
+    }
+    return *state.completions;
+}
+
+bool SearchRun::can_return_to_start(std::uint32_t list, float rest) const {
+    // Without negative entries what is left only falls along a chain, so from
+    // an amount below the total that is not nearly the total it never comes
+    // back to one that is.
+    return lists_[list]->raises_rests || !(rest <= total_) || nearly_equal(rest, total_);
+}
+
+void SearchRun::settle_whole_pass(const SearchCall& call) {
+    // The first pass over a list settles every position it can, from the
+    // back, which is the order the tables of first_completions.h are worked
+    // out in; what each position closes does not depend on the order. The
+    // last position is left to step A.
+    ListState& state = state_of(call.list);
+    const std::size_t period = state.list.period();
+    if (call.end - call.begin < 2) {
+        return;
+    }
+    for (std::size_t p = call.end - 1; p-- > call.begin;) {
+        if (state.passes->settled(p)) {
+            continue;
+        }
+        const float x = state.list.at(p);
+        if (definitely_less(x, total_)) {
+            const float rest = total_ - x;
+            if (can_return_to_start(call.list, rest)) {
+                continue;
+            }
+            const std::vector<FirstCompletion> found = completions_of(call.list).find(
+                rest, p + 1, std::max(p + 2, period + 2), call.end);
+            for (const FirstCompletion& completion : found) {
+                NumberList combination;
+                for (const std::uint32_t q : completion.positions) {
+                    combination.push_back(state.list.at(q));
+                }
+                combination.push_back(x);
+                if (completion.highest_end == call.end) {
+                    close_combination(combination);
+                } else {
+                    state.passes->schedule(completion.highest_end, std::move(combination));
+                }
+            }
+        } else if (nearly_equal(x, total_)) {
+            close_combination({x});
+        }
+        state.passes->settle(p);
+    }
+}
+
+RestOutcome SearchRun::from_completions(const FirstCompletion* found, float number) {
+    (void)number;
+    if (found == nullptr) {
+        return RestOutcome::kNotFound;
+    }
+    const StoredList& list = lists_[calls_.back().list]->list;
+    found_entries_.clear();
+    for (const std::uint32_t q : found->positions) {
+        found_entries_.push_back(list.at(q));
+    }
+    last_taken_ = found->positions.back();
+    return RestOutcome::kFound;
+}
+
+CallKey SearchRun::key_of(const SearchCall& call, float target, std::size_t begin) const {
+    // Windows that start in the second reading of a stored list are
+    // remembered as the same window one reading earlier.
+    const StoredList& list = lists_[call.list]->list;
+    const std::size_t shift = begin >= list.period() ? list.period() : 0;
+    return CallKey{bits_of(target), list.id, begin - shift};
+}
+
+RestOutcome SearchRun::settle_rest(float number, float rest) {
+    const SearchCall& call = calls_.back();
+    const std::size_t begin = call.at + 1;
+    if (begin >= call.end) {
+        return RestOutcome::kNotFound;  // no entries after it: no position to visit
+    }
+    ListState& state = state_of(call.list);
+    if (!can_return_to_start(call.list, rest)) {
+        FirstCompletions& completions = completions_of(call.list);
+        if (call.whole_pass) {
+            // A position a pass visits for the first time (the entry just
+            // moved to the front): its completions for every pass to come.
+            const std::size_t period = state.list.period();
+            const std::vector<FirstCompletion> found =
+                completions.find(rest, begin, std::max(call.at + 2, period + 2), call.end);
+            state.passes->settle(call.at);
+            const FirstCompletion* now = nullptr;
+            for (const FirstCompletion& completion : found) {
+                if (completion.highest_end == call.end) {
+                    now = &completion;
+                    continue;
+                }
+                NumberList combination;
+                for (const std::uint32_t q : completion.positions) {
+                    combination.push_back(state.list.at(q));
+                }
+                combination.push_back(number);
+                state.passes->schedule(completion.highest_end, std::move(combination));
+            }
+            return from_completions(now, number);
+        }
+        const std::uint64_t key = (std::uint64_t{bits_of(rest)} << 32) | begin;
+        if (state.known.size() > kMostKnown) {
+            state.known.clear();
+        }
+        KnownCompletions& known = state.known[key];
+        if (known.highest_end < call.end) {
+            known.found = completions.find(rest, begin, begin + 1, call.end);
+            known.highest_end = call.end;
+        }
+        for (const FirstCompletion& completion : known.found) {
+            if (completion.lowest_end <= call.end && call.end <= completion.highest_end) {
+                return from_completions(&completion, number);
+            }
+        }
+        return RestOutcome::kNotFound;
+    }
+
+    // What is remembered of the same search (see call_memo.h).
+    const MemoSlot* remembered = remembered_call(memo_, key_of(call, rest, begin));
+    if (remembered == nullptr) {
+        return RestOutcome::kMustSearch;
+    }
+    const std::size_t shift = begin >= state.list.period() ? state.list.period() : 0;
+    const std::size_t end = call.end - shift;
+    if (remembered->attempts > 0) {
+        if (remembered->end != end) {
+            return RestOutcome::kMustSearch;
+        }
+        // It makes the same attempts again, all failing, and finds nothing.
+        count_rotation_attempts(count_, remembered->attempts);
+        attempts_ = add_saturating(attempts_, remembered->attempts);
+        return RestOutcome::kNotFound;
+    }
+    if (!remembered->found) {
+        return end <= remembered->end ? RestOutcome::kNotFound : RestOutcome::kMustSearch;
+    }
+    const bool same_choice = remembered->last_taken < end && end <= remembered->end;
+    if (same_choice && call.starting && remembered->closed &&
+        remembered->closed_with == bits_of(number)) {
+        return RestOutcome::kNotFound;  // it would close a combination stored already
+    }
+    return RestOutcome::kMustSearch;
+}
+
+void SearchRun::enter_rest(float rest) {
+    const SearchCall& call = calls_.back();
+    enter(rest, call.list, call.at + 1, call.end, false);
+}
+
+void SearchRun::append(float number) {
+    rows_.back().push_back(number);
+}
+
+void SearchRun::append_found_entries() {
+    // The combination holds its entries in the reverse order of their choice;
+    // the listing sorts them, so any order does.
+    for (const float x : found_entries_) {
+        rows_.back().push_back(x);
+    }
+}
+
+void SearchRun::close_result() {
+    close_current_result(rows_, closed_);
+}
+
+void SearchRun::close_combination(const NumberList& combination) {
+    rows_.back() = combination;
+    close_current_result(rows_, closed_);
+}
+
+void SearchRun::note_closed_alone() {
+    const SearchCall& call = calls_.back();
+    if (call.whole_pass && call.at + 1 < call.end) {
+        state_of(call.list).passes->settle(call.at);
+    }
+}
+
+void SearchRun::note_taken_last() {
+    last_taken_ = calls_.back().at;
+}
+
+void SearchRun::note_rest_closed(float number) {
+    const SearchCall& call = calls_.back();
+    remember_closing(memo_, key_of(call, call.target - number, call.at + 1), bits_of(number));
+}
+
+void SearchRun::finish(bool found) {
+    const SearchCall call = calls_.back();
+    const std::uint64_t made = attempts_ - call.attempts_before;
+    if (!call.rotated_inside && (!found || made == 0)) {
+        const StoredList& list = lists_[call.list]->list;
+        const std::size_t shift = call.begin >= list.period() ? list.period() : 0;
+        remember_call(memo_, key_of(call, call.target, call.begin), call.end - shift, made, found,
+                      last_taken_ - shift);
+    }
+    if (call.owns_list) {
+        lists_.pop_back();
+    }
+    calls_.pop_back();
+    if (calls_.empty()) {
+        top_found_ = found;
+        return;
+    }
+    SearchCall& caller = calls_.back();
+    caller.rotated_inside = caller.rotated_inside || call.rotated_inside;
+    caller.rest_found = found;
+}
+
+void SearchRun::advance() {
+    SearchCall& call = calls_.back();
+    call.at = next_position(call, call.at + 1);
+    call.step = Step::kRotation;
+}

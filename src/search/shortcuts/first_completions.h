@@ -1,0 +1,89 @@
+// The first combination that a search below a starting level completes, for
+// every end of its window at once.
+//
+// A search that cannot come back to a starting level (see can_return_to_start
+// in pure_search.h) does nothing but look for its first completion: its
+// outcome depends only on the amount it looks for, where its window starts
+// and where it ends. Whole passes see the same position with the same amount
+// and windows that end one entry earlier each time, so they ask the same
+// question for many ends. As the end falls, the first completion stays the
+// same until the end passes its last entry, since any completion of the
+// shorter window was one of the longer window that came later. So one search
+// in the procedure's own order answers for every end: it starts with the
+// highest end, and each time it completes a combination it records it and
+// lowers the end to that combination's last entry, going on from where it is.
+// The completions it records, each with the ends it is first for, are the
+// procedure's answers for those ends exactly.
+//
+// Branches are cut where no completion can end in time: an amount not
+// completable from its start at all (reach_table.h), not within whole grid
+// units (grid_reach.h), or not before an end it was already searched up to
+// (a remembered lower bound on the end of its first completion). Each cut is
+// a proof that the branch finds nothing, so the order of the search and its
+// answers are the procedure's. Covered by tests/first_completions_test.cpp
+// (against a search of every window) and, through the search,
+// tests/differential_test.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "search/shortcuts/grid_reach.h"
+#include "search/shortcuts/reach_table.h"
+#include "search/shortcuts/stored_lists.h"
+
+// One first completion: the positions of the entries taken, in the order the
+// search took them, and the ends of the window it is the first for.
+struct FirstCompletion {
+    std::size_t lowest_end;
+    std::size_t highest_end;
+    std::vector<std::uint32_t> positions;
+};
+
+class FirstCompletions {
+public:
+    // For searches of `list` for amounts up to `largest`.
+    FirstCompletions(const StoredList& list, float largest);
+
+    // The first completions of the search for `amount` from `start`, for the
+    // window ends lowest_end to highest_end, highest ends first; ends for
+    // which the search finds nothing have none.
+    std::vector<FirstCompletion> find(float amount, std::size_t start, std::size_t lowest_end,
+                                      std::size_t highest_end);
+
+    // Whether the search for `amount` in [start, end) may complete anything:
+    // false only when it provably completes nothing.
+    bool may_complete(float amount, std::size_t start, std::size_t end);
+
+private:
+    struct Node {
+        float amount;
+        std::uint32_t start;
+        std::uint32_t at;  // the next position to visit
+    };
+    struct Bound {
+        std::uint64_t key = UINT64_MAX;
+        std::uint32_t lowest_end = 0;
+    };
+
+    void prepare();
+    std::uint32_t remembered_bound(float amount, std::size_t start) const;
+    void remember_bound(float amount, std::size_t start, std::size_t lowest_end);
+
+    const StoredList& list_;
+    float largest_;
+    bool prepared_ = false;
+    std::vector<ReachTable> reach_;
+    std::vector<std::size_t> reach_ends_;  // descending
+    // Per position of the reading, the previous one with the same entry.
+    std::vector<std::uint32_t> previous_same_;
+    GridUnits grid_;
+    std::unique_ptr<GridReach> grid_reach_;
+    // Lower bounds on where the first completion of a search can end, by
+    // amount and start; a table of fixed size where a newer bound takes the
+    // place of an older one.
+    std::vector<Bound> bounds_;
+    std::vector<Node> nodes_;
+};

@@ -1,0 +1,195 @@
+// The table of completable amounts; see reach_table.h.
+#include "search/shortcuts/reach_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "search/tolerant_compare.h"
+
+namespace {
+
+// A range that became completable at a start.
+struct Piece {
+    FloatKey lo;
+    FloatKey hi;
+    std::uint32_t start;
+};
+
+KeyRange clipped(KeyRange range, KeyRange to) {
+    return {std::max(range.lo, to.lo), std::min(range.hi, to.hi)};
+}
+
+// Adds the ascending, disjoint ranges `added` to the ascending, disjoint and
+// non-adjacent ranges `held`, writing the union to `out` (in the same form)
+// and the parts of `added` that `held` lacks to `fresh`.
+void merge_ranges(const std::vector<KeyRange>& held, const std::vector<KeyRange>& added,
+                  std::vector<KeyRange>& out, std::vector<KeyRange>& fresh) {
+    fresh.clear();
+    std::size_t h = 0;
+    for (const KeyRange& range : added) {
+        while (h < held.size() && held[h].hi < range.lo) {
+            ++h;
+        }
+        std::int64_t from = range.lo;
+        for (std::size_t j = h; j < held.size() && held[j].lo <= range.hi; ++j) {
+            if (held[j].lo > from) {
+                fresh.push_back({static_cast<FloatKey>(from), held[j].lo - 1});
+            }
+            from = std::max<std::int64_t>(from, static_cast<std::int64_t>(held[j].hi) + 1);
+        }
+        if (from <= range.hi) {
+            fresh.push_back({static_cast<FloatKey>(from), range.hi});
+        }
+    }
+    out.clear();
+    auto push = [&out](KeyRange range) {
+        if (!out.empty() && static_cast<std::int64_t>(range.lo) <=
+                                static_cast<std::int64_t>(out.back().hi) + 1) {
+            out.back().hi = std::max(out.back().hi, range.hi);
+        } else {
+            out.push_back(range);
+        }
+    };
+    std::size_t a = 0;
+    h = 0;
+    while (a < added.size() || h < held.size()) {
+        if (h == held.size() || (a < added.size() && added[a].lo < held[h].lo)) {
+            push(added[a++]);
+        } else {
+            push(held[h++]);
+        }
+    }
+}
+
+}  // namespace
+
+std::int64_t ReachTable::latest_start(FloatKey key) const {
+    if (lo_.empty() || key < lo_.front() || key > hi_.back()) {
+        return -1;
+    }
+    const auto block = static_cast<std::size_t>(
+        (static_cast<std::int64_t>(key) - static_cast<std::int64_t>(base_)) >> shift_);
+    std::size_t first = block_first_[block];
+    std::size_t last = block + 1 < block_first_.size() ? block_first_[block + 1] + 1 : lo_.size();
+    last = std::min(last, lo_.size());
+    // The last range starting at or below the key, among those of the block.
+    const auto at = std::upper_bound(lo_.begin() + static_cast<std::ptrdiff_t>(first),
+                                     lo_.begin() + static_cast<std::ptrdiff_t>(last), key);
+    if (at == lo_.begin()) {
+        return -1;
+    }
+    const auto index = static_cast<std::size_t>(at - lo_.begin()) - 1;
+    return key <= hi_[index] ? static_cast<std::int64_t>(start_[index]) : -1;
+}
+
+bool ReachTable::completable(float amount, std::size_t start) const {
+    if (!complete_) {
+        return true;
+    }
+    if (std::isnan(amount)) {
+        return false;
+    }
+    return latest_start(key_of(amount)) >= static_cast<std::int64_t>(start);
+}
+
+ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
+                             std::size_t positions, KeyRange amounts, std::size_t budget) {
+    ReachTable table;
+    std::vector<Piece> pieces;
+    std::vector<KeyRange> held;  // R(b + 1), ascending, disjoint, non-adjacent
+    std::vector<KeyRange> added;
+    std::vector<KeyRange> next;
+    std::vector<KeyRange> fresh;
+    std::size_t work = 0;
+    for (std::size_t b = positions; b-- > 0;) {
+        const float x = entry_at(b);
+        if (std::isnan(x) || x == 0.0F) {
+            // NaN is never taken; a zero leaves the amount as it was, so
+            // R(b) = R(b + 1) (a zero can only end amounts of zero).
+            if (x == 0.0F) {
+                const KeyRange zeros = clipped(nearly_equal_range(x), amounts);
+                if (!zeros.empty()) {
+                    added.assign(1, zeros);
+                    merge_ranges(held, added, next, fresh);
+                    held.swap(next);
+                    for (const KeyRange& range : fresh) {
+                        pieces.push_back({range.lo, range.hi, static_cast<std::uint32_t>(b)});
+                    }
+                }
+            }
+            continue;
+        }
+        added.clear();
+        const KeyRange ends = nearly_equal_range(x);
+        const KeyRange own = clipped(ends, amounts);
+        if (!own.empty()) {
+            added.push_back(own);
+        }
+        const FloatKey lowest_taken = ends.hi + 1;
+        if (std::isfinite(x)) {
+            for (const KeyRange& range : held) {
+                const KeyRange taken = amounts_leaving(range, x, lowest_taken);
+                if (taken.empty()) {
+                    continue;
+                }
+                if (taken.lo > amounts.hi) {
+                    break;  // so is every later one: the rest never falls
+                }
+                const KeyRange kept = clipped(taken, amounts);
+                if (!kept.empty()) {
+                    added.push_back(kept);
+                }
+            }
+        }
+        work += held.size() + 1;
+        if (work > budget) {
+            return table;  // incomplete: every amount counts as completable
+        }
+        if (added.empty()) {
+            continue;
+        }
+        merge_ranges(held, added, next, fresh);
+        held.swap(next);
+        for (const KeyRange& range : fresh) {
+            pieces.push_back({range.lo, range.hi, static_cast<std::uint32_t>(b)});
+        }
+    }
+
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.lo < b.lo; });
+    for (const Piece& piece : pieces) {
+        // Neighbours that became completable at the same start make one range.
+        if (!table.lo_.empty() && table.start_.back() == piece.start &&
+            static_cast<std::int64_t>(table.hi_.back()) + 1 == piece.lo) {
+            table.hi_.back() = piece.hi;
+            continue;
+        }
+        table.lo_.push_back(piece.lo);
+        table.hi_.push_back(piece.hi);
+        table.start_.push_back(piece.start);
+    }
+    table.complete_ = true;
+    if (table.lo_.empty()) {
+        return table;
+    }
+    // Blocks of keys, about one per range, for a short search per lookup.
+    table.base_ = table.lo_.front();
+    const std::int64_t span =
+        static_cast<std::int64_t>(table.hi_.back()) - static_cast<std::int64_t>(table.base_) + 1;
+    while ((span >> table.shift_) > static_cast<std::int64_t>(table.lo_.size())) {
+        ++table.shift_;
+    }
+    const auto blocks = static_cast<std::size_t>(((span - 1) >> table.shift_) + 1);
+    table.block_first_.assign(blocks, 0);
+    std::size_t piece = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::int64_t block_lo =
+            static_cast<std::int64_t>(table.base_) + (static_cast<std::int64_t>(block) << table.shift_);
+        while (piece + 1 < table.lo_.size() && table.hi_[piece] < block_lo) {
+            ++piece;
+        }
+        table.block_first_[block] = static_cast<std::uint32_t>(piece);
+    }
+    return table;
+}

@@ -1,0 +1,69 @@
+// Which amounts the entries of a list can complete, and from how late a start.
+//
+// A search below a starting level that never comes back to one completes a
+// combination or not depending only on the amount it looks for and the window
+// it searches. Fix the end of the windows; let R(b) be the amounts that the
+// search of the window from b to that end completes. The search may pass the
+// entry x at b by, end on it, or take it and look for the rest after it, so
+//
+//   R(b) = R(b + 1) + nearly_equal_range(x) + amounts_leaving(R(b + 1), x)
+//
+// and every R(b) is a finite union of key ranges, exact to the last bit: no
+// error bound and no grid are involved. R(b) only grows as b falls, so one
+// table holds them all: for every amount, the largest b whose R(b) holds it,
+// the latest start from which the amount can be completed before the end.
+// A search whose amount is not completable from its start finds nothing, in
+// that window and in every shorter one. Covered by tests/reach_table_test.cpp
+// (against a search of every subset) and, through the search,
+// tests/differential_test.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "search/shortcuts/float_keys.h"
+
+class ReachTable {
+public:
+    // Whether the table was built in full; when it was not (its work went
+    // over the budget), every amount counts as completable from every start.
+    bool complete() const {
+        return complete_;
+    }
+
+    // The latest start from which the amount with this key can be completed,
+    // or -1 when it cannot be from any.
+    std::int64_t latest_start(FloatKey key) const;
+
+    // Whether the amount can be completed from `start` on.
+    bool completable(float amount, std::size_t start) const;
+
+    // How many ranges the table holds.
+    std::size_t pieces() const {
+        return lo_.size();
+    }
+
+private:
+    friend ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
+                                        std::size_t positions, KeyRange amounts,
+                                        std::size_t budget);
+
+    std::vector<FloatKey> lo_;  // the ranges, ascending and disjoint
+    std::vector<FloatKey> hi_;
+    std::vector<std::uint32_t> start_;
+    // For each block of keys, the first range that ends in it or after it.
+    std::vector<std::uint32_t> block_first_;
+    FloatKey base_ = 0;
+    int shift_ = 0;
+    bool complete_ = false;
+};
+
+// The table for windows ending at `positions` over the entries entry_at(0),
+// entry_at(1), ..., for amounts with keys in `amounts` (keys outside it count
+// as never completable, so it must hold every amount the table is asked
+// about). Gives up, with an incomplete table, once it has worked on more than
+// `budget` ranges in all.
+ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
+                             std::size_t positions, KeyRange amounts, std::size_t budget);
