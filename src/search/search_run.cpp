@@ -2,6 +2,7 @@
 #include "search/search_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <limits>
 #include <unordered_map>
@@ -54,6 +55,8 @@ struct SearchRun::ListState {
     bool first_pass_settled = false;
     std::unique_ptr<FirstCompletions> completions;
     std::unordered_map<std::uint64_t, KnownCompletions> known;
+    int adds_up = -1;  // whether the whole list adds up to the total exactly (-1: not known)
+    bool whole_list_closed = false;
 };
 
 SearchRun::SearchRun(const NumberList& numbers, float total, ResultList& rows,
@@ -207,6 +210,41 @@ bool SearchRun::can_return_to_start(std::uint32_t list, float rest) const {
     return lists_[list]->raises_rests || !(rest <= total_) || nearly_equal(rest, total_);
 }
 
+bool SearchRun::whole_list_completes(std::uint32_t list) {
+    // Whole numbers below 2^23 with a total below 2^24 are added and
+    // subtracted exactly, and are nearly equal only when equal. When the
+    // whole list then adds up to the total, the first position of a pass
+    // takes every entry after it: each leaves a rest that the entries after
+    // it make exactly, and none but the last equals its rest. Its
+    // combination is the whole list in every pass; it is closed once, and a
+    // list this regular can be long (every entry 1, the sum the count).
+    ListState& state = state_of(list);
+    if (state.adds_up < 0) {
+        double sum = 0.0;
+        bool whole = total_ > 0.0F && total_ < 0x1p24F;
+        for (std::size_t i = 0; whole && i < state.list.period(); ++i) {
+            const float x = state.list.at(i);
+            whole = x > 0.0F && x < 0x1p23F && x == std::nearbyint(x);
+            sum += static_cast<double>(x);
+        }
+        state.adds_up = whole && sum == static_cast<double>(total_) ? 1 : 0;
+    }
+    return state.adds_up == 1;
+}
+
+bool SearchRun::close_whole_list(const SearchCall& call) {
+    ListState& state = state_of(call.list);
+    if (call.at != call.begin || !whole_list_completes(call.list)) {
+        return false;
+    }
+    if (!state.whole_list_closed) {
+        state.whole_list_closed = true;
+        close_combination(*state.list.entries);
+    }
+    state.passes->settle(call.at);
+    return true;
+}
+
 void SearchRun::settle_whole_pass(const SearchCall& call) {
     // The first pass over a list settles every position it can, from the
     // back, which is the order the tables of first_completions.h are worked
@@ -222,12 +260,19 @@ void SearchRun::settle_whole_pass(const SearchCall& call) {
             continue;
         }
         const float x = state.list.at(p);
+        if (p == call.begin) {
+            SearchCall first = call;
+            first.at = p;
+            if (close_whole_list(first)) {
+                continue;
+            }
+        }
         if (definitely_less(x, total_)) {
             const float rest = total_ - x;
             if (can_return_to_start(call.list, rest)) {
                 continue;
             }
-            const std::vector<FirstCompletion> found = completions_of(call.list).find(
+            const std::vector<FirstCompletion>& found = completions_of(call.list).find(
                 rest, p + 1, std::max(p + 2, period + 2), call.end);
             for (const FirstCompletion& completion : found) {
                 NumberList combination;
@@ -278,12 +323,15 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
     }
     ListState& state = state_of(call.list);
     if (!can_return_to_start(call.list, rest)) {
+        if (call.whole_pass && close_whole_list(call)) {
+            return RestOutcome::kNotFound;  // closed already, once for all passes
+        }
         FirstCompletions& completions = completions_of(call.list);
         if (call.whole_pass) {
             // A position a pass visits for the first time (the entry just
             // moved to the front): its completions for every pass to come.
             const std::size_t period = state.list.period();
-            const std::vector<FirstCompletion> found =
+            const std::vector<FirstCompletion>& found =
                 completions.find(rest, begin, std::max(call.at + 2, period + 2), call.end);
             state.passes->settle(call.at);
             const FirstCompletion* now = nullptr;

@@ -122,6 +122,8 @@ private:
     FirstCompletions& completions_of(std::uint32_t list);
     bool can_return_to_start(std::uint32_t list, float rest) const;
     void settle_whole_pass(const SearchCall& call);
+    bool whole_list_completes(std::uint32_t list);
+    bool close_whole_list(const SearchCall& call);
     RestOutcome from_completions(const FirstCompletion* found, float number);
     void close_combination(const NumberList& combination);
     CallKey key_of(const SearchCall& call, float target, std::size_t begin) const;

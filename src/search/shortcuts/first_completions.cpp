@@ -13,12 +13,15 @@ namespace {
 // Work on the reachability table, in ranges, at most this many per entry of
 // the reading; past that the table is left out.
 constexpr std::size_t kReachWorkPerPosition = std::size_t{1} << 17;
-constexpr std::size_t kGridMemory = std::size_t{24} << 20;
-constexpr std::size_t kMostBounds = std::size_t{1} << 20;
-// Reachability tables for this many ends of windows, spread over the ends a
-// pass can have.
+constexpr std::size_t kGridMemory = std::size_t{12} << 20;
+constexpr std::size_t kMostBounds = std::size_t{1} << 18;
+// Reachability tables for at most this many ends of windows, spread over the
+// ends a pass can have, and in at most this much memory.
 constexpr std::size_t kTables = 8;
+constexpr std::size_t kTableMemory = std::size_t{24} << 20;
 constexpr std::uint32_t kNoPosition = UINT32_MAX;
+// Branches looked at before the first reachability table is worth building.
+constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 
 std::uint64_t bound_key(float amount, std::size_t start) {
     return (std::uint64_t{std::bit_cast<std::uint32_t>(amount)} << 32) |
@@ -37,30 +40,6 @@ FirstCompletions::FirstCompletions(const StoredList& list, float largest)
 void FirstCompletions::prepare() {
     prepared_ = true;
     const std::size_t positions = 2 * list_.period();
-    // Amounts below a starting level are positive and no larger than the sum.
-    const KeyRange amounts{key_of(std::numeric_limits<float>::denorm_min()), key_of(largest_)};
-    grid_ = find_grid(*list_.entries, largest_);
-    if (grid_.found) {
-        grid_reach_ = std::make_unique<GridReach>(grid_, list_.period(), positions, largest_,
-                                                  kGridMemory);
-        if (!grid_reach_->usable()) {
-            grid_reach_.reset();
-        }
-    }
-    // When the grid is exact it tells all the tables would; otherwise the
-    // tables, for windows ending at the end of the reading and at kTables - 1
-    // ends spread below it, down to the period (no pass ends earlier).
-    if (!(grid_reach_ && grid_.exact)) {
-        const std::size_t period = list_.period();
-        const std::size_t step = std::max<std::size_t>(1, (period + kTables - 1) / kTables);
-        for (std::size_t end = positions; end >= period && end > 0 && reach_.size() < kTables;
-             end = end > step ? end - step : 0) {
-            reach_ends_.push_back(end);
-            reach_.push_back(build_reach_table(
-                [this](std::size_t position) { return list_.at(position); }, end, amounts,
-                kReachWorkPerPosition * positions));
-        }
-    }
     // The previous position of the reading with the same entry, bit for bit.
     previous_same_.assign(positions, kNoPosition);
     std::unordered_map<std::uint32_t, std::uint32_t> last_seen;
@@ -72,8 +51,84 @@ void FirstCompletions::prepare() {
         }
         last_seen[bits] = static_cast<std::uint32_t>(position);
     }
+    // Running totals of the entries that can be taken (positive and no
+    // larger than the largest amount, which an entry must nearly equal at
+    // least to be taken), over the reading.
+    running_.assign(positions + 1, 0.0);
+    exact_ = true;
+    const double biggest = static_cast<double>(largest_) * (1.0 + 0x1p-21);
+    for (std::size_t position = 0; position < positions; ++position) {
+        const float x = list_.at(position);
+        const bool counts = x > 0.0F && static_cast<double>(x) <= biggest;
+        running_[position + 1] = running_[position] + (counts ? static_cast<double>(x) : 0.0);
+        exact_ = exact_ && (!counts || (x < 0x1p23F && x == std::nearbyint(x)));
+        infinite_ = infinite_ || std::isinf(x);
+    }
+    exact_ = exact_ && largest_ < 0x1p24F && largest_ == std::nearbyint(largest_);
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(1024, 256 * positions));
     bounds_.assign(std::min(wanted, kMostBounds), Bound{});
+    grid_ = find_grid(*list_.entries, largest_);
+    // The grid's tables once the searches have done about as much work as
+    // working them out takes, some 2 * positions * units steps of a few
+    // instructions each, against a few dozen per branch looked at.
+    next_table_at_ = kFirstTableWork;
+    if (grid_.found) {
+        const double units = static_cast<double>(largest_) * grid_.per_unit;
+        next_table_at_ = static_cast<std::size_t>(
+            std::min(1e18, static_cast<double>(positions) * units / 16.0));
+    }
+}
+
+void FirstCompletions::add_table() {
+    // The tables cost work in proportion to the list and to the amounts the
+    // entries can make, which the searches may never need: each is built only
+    // once the searches since the last one have done about as much work as it
+    // took, so that they at most double the time of a search that needs none.
+    const std::size_t positions = 2 * list_.period();
+    if (grid_.found && !grid_tried_) {
+        grid_tried_ = true;
+        grid_reach_ = std::make_unique<GridReach>(grid_, list_.period(), positions, largest_,
+                                                  kGridMemory);
+        if (!grid_reach_->usable()) {
+            grid_reach_.reset();
+        }
+        next_table_at_ = work_ + kFirstTableWork;
+        return;
+    }
+    // When the grid is exact it tells all the reachability tables would.
+    if ((grid_reach_ && grid_.exact) || reach_.size() == kTables || table_memory_ > kTableMemory) {
+        next_table_at_ = SIZE_MAX;
+        return;
+    }
+    // Windows ending at the end of the reading, then at ends spread below it
+    // down to the period, since no pass ends earlier.
+    const std::size_t period = list_.period();
+    const std::size_t step = std::max<std::size_t>(1, (period + kTables - 1) / kTables);
+    const std::size_t below = std::min(positions, reach_.size() * step);
+    const std::size_t end = positions - below;
+    if (end < period) {
+        next_table_at_ = SIZE_MAX;
+        return;
+    }
+    const auto known = std::find(reach_ends_.begin(), reach_ends_.end(), end);
+    if (end == 0 || known != reach_ends_.end()) {
+        next_table_at_ = SIZE_MAX;
+        return;
+    }
+    // Amounts below a starting level are positive and no larger than the sum.
+    const KeyRange amounts{key_of(std::numeric_limits<float>::denorm_min()), key_of(largest_)};
+    std::size_t built_work = 0;
+    ReachTable table =
+        build_reach_table([this](std::size_t position) { return list_.at(position); }, end,
+                          amounts, kReachWorkPerPosition * positions, &built_work);
+    table_memory_ += table.pieces() * 12;
+    // Kept by descending end.
+    const auto at = std::find_if(reach_ends_.begin(), reach_ends_.end(),
+                                 [end](std::size_t other) { return other < end; });
+    const auto offset = at - reach_ends_.begin();
+    reach_ends_.insert(at, end);
+    reach_.insert(reach_.begin() + offset, std::move(table));
+    next_table_at_ = work_ + std::max(kFirstTableWork, built_work / 4);
 }
 
 std::uint32_t FirstCompletions::remembered_bound(float amount, std::size_t start) const {
@@ -82,21 +137,61 @@ std::uint32_t FirstCompletions::remembered_bound(float amount, std::size_t start
     return slot.key == key ? slot.lowest_end : 0;
 }
 
-void FirstCompletions::remember_bound(float amount, std::size_t start, std::size_t lowest_end) {
+void FirstCompletions::remember_bound(float amount, std::size_t start, std::size_t lowest_end,
+                                      std::size_t cost) {
     const std::uint64_t key = bound_key(amount, start);
     Bound& slot = bounds_[bound_slot(key, bounds_.size())];
+    const auto kept_cost = static_cast<std::uint32_t>(std::min<std::size_t>(cost, UINT32_MAX));
     if (slot.key != key) {
-        slot = Bound{key, 0};
+        // A search that cost more to run is worth more to remember; an older
+        // one loses half its worth each time it is challenged.
+        if (slot.key != UINT64_MAX && slot.cost > kept_cost) {
+            slot.cost /= 2;
+            return;
+        }
+        slot = Bound{key, 0, 0};
     }
     slot.lowest_end = std::max(slot.lowest_end, static_cast<std::uint32_t>(lowest_end));
+    slot.cost = std::max(slot.cost, kept_cost);
 }
 
-bool FirstCompletions::may_complete(float amount, std::size_t start, std::size_t end) {
+bool FirstCompletions::window_holds_enough(float amount, std::size_t start,
+                                           std::size_t end) const {
+    // The entries of a combination that completes the amount add up to it
+    // but for the rounding of the rests and the last comparison: with L
+    // entries at most (L - 1) / 2 + 2 units in the last place of the amount,
+    // and nothing when the arithmetic is exact (whole numbers below 2^23,
+    // whole amounts below 2^24). None of its entries is negative, so they
+    // add up to no more than all the positive entries of the window. The
+    // running totals are in double, exact for whole numbers and within a
+    // part in 2^52 of the largest running total per entry added otherwise.
+    if (infinite_) {
+        return true;  // an infinity of either sign ends a combination whatever is left
+    }
+    const double value = static_cast<double>(amount);
+    const double held = running_[end] - running_[start];
+    double slack = 0.0;
+    if (!exact_) {
+        const double ulp = value * 0x1p-23;
+        slack = (static_cast<double>(end - start) / 2.0 + 2.0) * 2.0 * ulp +
+                running_[end] * static_cast<double>(running_.size()) * 0x1p-51;
+    }
+    return held + slack >= value;
+}
+
+bool FirstCompletions::may_complete(float amount, std::size_t start, std::size_t end,
+                                    bool remembered) {
     if (end <= start) {
         return false;
     }
     if (!prepared_) {
         prepare();
+    }
+    if (!window_holds_enough(amount, start, end)) {
+        return false;
+    }
+    if (++work_ >= next_table_at_) {
+        add_table();
     }
     if (grid_reach_ && !grid_reach_->may_complete(amount, start, end)) {
         return false;
@@ -110,25 +205,27 @@ bool FirstCompletions::may_complete(float amount, std::size_t start, std::size_t
             break;
         }
     }
-    return remembered_bound(amount, start) <= end;
+    return !remembered || remembered_bound(amount, start) <= end;
 }
 
-std::vector<FirstCompletion> FirstCompletions::find(float amount, std::size_t start,
-                                                    std::size_t lowest_end,
-                                                    std::size_t highest_end) {
-    std::vector<FirstCompletion> found;
-    if (lowest_end > highest_end || !may_complete(amount, start, highest_end)) {
-        return found;
+const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::size_t start,
+                                                           std::size_t lowest_end,
+                                                           std::size_t highest_end) {
+    std::size_t count = 0;
+    if (lowest_end > highest_end || !may_complete(amount, start, highest_end, false)) {
+        found_.clear();
+        return found_;
     }
     std::size_t end = highest_end;  // completions must lie before this position
     nodes_.clear();
-    nodes_.push_back({amount, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start)});
+    nodes_.push_back(
+        {amount, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start), work_});
     while (!nodes_.empty() && end >= lowest_end) {
         Node& node = nodes_.back();
         if (node.at >= end) {
             // Searched up to the end: its first completion, if any was found
             // in it, ended just there, and none can end before.
-            remember_bound(node.amount, node.start, end + 1);
+            remember_bound(node.amount, node.start, end + 1, work_ - node.work_before);
             nodes_.pop_back();
             continue;
         }
@@ -146,18 +243,23 @@ std::vector<FirstCompletion> FirstCompletions::find(float amount, std::size_t st
             const float rest = amount_here - number;
             if (may_complete(rest, i + 1, end)) {
                 nodes_.push_back(
-                    {rest, static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(i + 1)});
+                    {rest, static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(i + 1), work_});
             }
         } else if (nearly_equal(number, amount_here)) {
-            FirstCompletion completion{i + 1, end, {}};
-            completion.positions.reserve(nodes_.size());
+            if (count == found_.size()) {
+                found_.emplace_back();
+            }
+            FirstCompletion& completion = found_[count++];
+            completion.lowest_end = i + 1;
+            completion.highest_end = end;
+            completion.positions.clear();
             for (std::size_t k = 1; k < nodes_.size(); ++k) {
                 completion.positions.push_back(nodes_[k].start - 1);
             }
             completion.positions.push_back(static_cast<std::uint32_t>(i));
-            found.push_back(std::move(completion));
             end = i;
         }
     }
-    return found;
+    found_.resize(count);
+    return found_;
 }

@@ -50,31 +50,41 @@ public:
     // The first completions of the search for `amount` from `start`, for the
     // window ends lowest_end to highest_end, highest ends first; ends for
     // which the search finds nothing have none.
-    std::vector<FirstCompletion> find(float amount, std::size_t start, std::size_t lowest_end,
-                                      std::size_t highest_end);
+    // They stay valid until the next call.
+    const std::vector<FirstCompletion>& find(float amount, std::size_t start,
+                                             std::size_t lowest_end, std::size_t highest_end);
 
     // Whether the search for `amount` in [start, end) may complete anything:
-    // false only when it provably completes nothing.
-    bool may_complete(float amount, std::size_t start, std::size_t end);
+    // false only when it provably completes nothing. `remembered`: whether to
+    // consult the lower bounds remembered of searches run before.
+    bool may_complete(float amount, std::size_t start, std::size_t end, bool remembered = true);
 
 private:
     struct Node {
         float amount;
         std::uint32_t start;
         std::uint32_t at;  // the next position to visit
+        std::size_t work_before;  // work_ when it was entered
     };
     struct Bound {
         std::uint64_t key = UINT64_MAX;
         std::uint32_t lowest_end = 0;
+        std::uint32_t cost = 0;  // the work its search took, to decide what to keep
     };
 
     void prepare();
+    bool window_holds_enough(float amount, std::size_t start, std::size_t end) const;
+    void add_table();
     std::uint32_t remembered_bound(float amount, std::size_t start) const;
-    void remember_bound(float amount, std::size_t start, std::size_t lowest_end);
+    void remember_bound(float amount, std::size_t start, std::size_t lowest_end, std::size_t cost);
 
     const StoredList& list_;
     float largest_;
     bool prepared_ = false;
+    bool grid_tried_ = false;
+    std::size_t work_ = 0;  // branches looked at so far
+    std::size_t next_table_at_ = 0;
+    std::size_t table_memory_ = 0;
     std::vector<ReachTable> reach_;
     std::vector<std::size_t> reach_ends_;  // descending
     // Per position of the reading, the previous one with the same entry.
@@ -86,4 +96,9 @@ private:
     // place of an older one.
     std::vector<Bound> bounds_;
     std::vector<Node> nodes_;
+    std::vector<FirstCompletion> found_;
+    // Running totals of the positive entries of the reading.
+    std::vector<double> running_;
+    bool exact_ = false;
+    bool infinite_ = false;
 };

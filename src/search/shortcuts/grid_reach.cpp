@@ -9,6 +9,7 @@ namespace {
 constexpr int kMostDecimals = 6;
 // Grids finer than this many units in the largest amount are not worth it.
 constexpr double kMostUnits = 0x1p22;
+constexpr std::size_t kMostTables = 4096;
 
 // A unit in the last place of a float of size |v|, or more (never less).
 double ulp_of(double v) {
@@ -92,9 +93,11 @@ GridReach::GridReach(const GridUnits& grid, std::size_t period, std::size_t posi
     if (!usable_) {
         return;
     }
-    // No more tables than there are starts.
-    const std::size_t tables = std::min(
-        positions + 2, std::max<std::size_t>(4, memory / (width_ * sizeof(std::uint16_t))));
+    // No more tables than there are starts, and not so many that keeping
+    // them costs more than working them out.
+    const std::size_t tables =
+        std::min({positions + 2, kMostTables,
+                  std::max<std::size_t>(4, memory / (width_ * sizeof(std::uint16_t)))});
     // Half the tables for the starts just worked out, half further on.
     ring_size_ = std::max<std::size_t>(2, tables / 2);
     spacing_ = std::max(ring_size_, (positions + ring_size_ - 1) / ring_size_);

@@ -94,7 +94,8 @@ bool ReachTable::completable(float amount, std::size_t start) const {
 }
 
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
-                             std::size_t positions, KeyRange amounts, std::size_t budget) {
+                             std::size_t positions, KeyRange amounts, std::size_t budget,
+                             std::size_t* work_done) {
     ReachTable table;
     std::vector<Piece> pieces;
     std::vector<KeyRange> held;  // R(b + 1), ascending, disjoint, non-adjacent
@@ -143,6 +144,9 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
             }
         }
         work += held.size() + 1;
+        if (work_done != nullptr) {
+            *work_done = work;
+        }
         if (work > budget) {
             return table;  // incomplete: every amount counts as completable
         }

@@ -48,7 +48,7 @@ public:
 private:
     friend ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                                         std::size_t positions, KeyRange amounts,
-                                        std::size_t budget);
+                                        std::size_t budget, std::size_t* work);
 
     std::vector<FloatKey> lo_;  // the ranges, ascending and disjoint
     std::vector<FloatKey> hi_;
@@ -64,6 +64,7 @@ private:
 // entry_at(1), ..., for amounts with keys in `amounts` (keys outside it count
 // as never completable, so it must hold every amount the table is asked
 // about). Gives up, with an incomplete table, once it has worked on more than
-// `budget` ranges in all.
+// `budget` ranges in all; `*work`, when given, receives how many it worked on.
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
-                             std::size_t positions, KeyRange amounts, std::size_t budget);
+                             std::size_t positions, KeyRange amounts, std::size_t budget,
+                             std::size_t* work = nullptr);
