@@ -2,8 +2,8 @@
 #include "search/search_run.h"
 
 #include <algorithm>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -59,8 +59,7 @@ struct SearchRun::ListState {
     bool whole_list_closed = false;
 };
 
-SearchRun::SearchRun(const NumberList& numbers, float total, ResultList& rows,
-                     std::uint32_t& count)
+SearchRun::SearchRun(const NumberList& numbers, float total, ResultList& rows, std::uint32_t& count)
     : numbers_(numbers),
       total_(total),
       rows_(rows),
@@ -139,25 +138,9 @@ std::size_t SearchRun::next_position(const SearchCall& call, std::size_t from) {
     if (call.whole_pass) {
         return state.passes->next_open(from, last);
     }
-    if (!state.fit) {
-        state.fit = std::make_unique<FitIndex>(*state.list.entries);
-    }
-    // Entries too big for the target do nothing (step D); the reading's
-    // positions p and p + period hold the same entry.
-    const double bound = fit_bound(call.target);
-    const std::size_t period = state.list.period();
-    std::size_t found = call.end;
-    if (from < period) {
-        const std::size_t to = std::min(call.end, period);
-        const std::size_t at = state.fit->first_fitting(from, to, bound);
-        found = at < to ? at : call.end;
-        if (found == call.end && call.end > period) {
-            const std::size_t wrapped = state.fit->first_fitting(0, call.end - period, bound);
-            found = wrapped + period;
-        }
-    } else {
-        found = state.fit->first_fitting(from - period, call.end - period, bound) + period;
-    }
+    // Entries too big for the target do nothing (step D).
+    const std::size_t found =
+        fit_of(state).first_fitting_in_reading(from, call.end, fit_bound(call.target));
     return call.starting && found >= last ? last : found;
 }
 
@@ -195,10 +178,17 @@ void SearchRun::enter_rotation_in_place() {
     enter(total_, static_cast<std::uint32_t>(lists_.size() - 1), length, 2 * length, true);
 }
 
+const FitIndex& SearchRun::fit_of(ListState& state) {
+    if (!state.fit) {
+        state.fit = std::make_unique<FitIndex>(*state.list.entries);
+    }
+    return *state.fit;
+}
+
 FirstCompletions& SearchRun::completions_of(std::uint32_t list) {
     ListState& state = state_of(list);
     if (!state.completions) {
-        state.completions = std::make_unique<FirstCompletions>(state.list, total_);
+        state.completions = std::make_unique<FirstCompletions>(state.list, fit_of(state), total_);
     }
     return *state.completions;
 }
@@ -272,8 +262,8 @@ void SearchRun::settle_whole_pass(const SearchCall& call) {
             if (can_return_to_start(call.list, rest)) {
                 continue;
             }
-            const std::vector<FirstCompletion>& found = completions_of(call.list).find(
-                rest, p + 1, std::max(p + 2, period + 2), call.end);
+            const std::vector<FirstCompletion>& found =
+                completions_of(call.list).find(rest, p + 1, std::max(p + 2, period + 2), call.end);
             for (const FirstCompletion& completion : found) {
                 NumberList combination;
                 for (const std::uint32_t q : completion.positions) {

@@ -28,10 +28,10 @@ enum class Step : std::uint8_t {
 // its list a window of a stored list.
 struct SearchCall {
     float target = 0.0F;
-    std::uint32_t list = 0;   // which stored list
-    std::size_t begin = 0;    // the window [begin, end) of it
+    std::uint32_t list = 0;  // which stored list
+    std::size_t begin = 0;   // the window [begin, end) of it
     std::size_t end = 0;
-    std::size_t at = 0;       // the position being visited
+    std::size_t at = 0;                 // the position being visited
     std::uint64_t attempts_before = 0;  // rotation attempts made before the call began
     Step step = Step::kRotation;
     bool starting = false;        // the target is nearly the total
@@ -49,7 +49,7 @@ enum class RestOutcome : std::uint8_t {
 };
 
 class SearchRun {
-public:
+  public:
     SearchRun(const NumberList& numbers, float total, ResultList& rows, std::uint32_t& count);
     ~SearchRun();
     SearchRun(const SearchRun&) = delete;
@@ -112,13 +112,14 @@ public:
     // Moves the current call on to its next position that can do anything.
     void advance();
 
-private:
+  private:
     struct ListState;
 
     void enter(float target, std::uint32_t list, std::size_t begin, std::size_t end,
                bool owns_list);
     std::size_t next_position(const SearchCall& call, std::size_t from);
     ListState& state_of(std::uint32_t list);
+    static const FitIndex& fit_of(ListState& state);
     FirstCompletions& completions_of(std::uint32_t list);
     bool can_return_to_start(std::uint32_t list, float rest) const;
     void settle_whole_pass(const SearchCall& call);

@@ -34,8 +34,8 @@ std::size_t bound_slot(std::uint64_t key, std::size_t slots) {
 
 }  // namespace
 
-FirstCompletions::FirstCompletions(const StoredList& list, float largest)
-    : list_(list), largest_(largest) {}
+FirstCompletions::FirstCompletions(const StoredList& list, const FitIndex& fit, float largest)
+    : list_(list), fit_(fit), largest_(largest) {}
 
 void FirstCompletions::prepare() {
     prepared_ = true;
@@ -74,8 +74,8 @@ void FirstCompletions::prepare() {
     next_table_at_ = kFirstTableWork;
     if (grid_.found) {
         const double units = static_cast<double>(largest_) * grid_.per_unit;
-        next_table_at_ = static_cast<std::size_t>(
-            std::min(1e18, static_cast<double>(positions) * units / 16.0));
+        next_table_at_ =
+            static_cast<std::size_t>(std::min(1e18, static_cast<double>(positions) * units / 16.0));
     }
 }
 
@@ -87,8 +87,8 @@ void FirstCompletions::add_table() {
     const std::size_t positions = 2 * list_.period();
     if (grid_.found && !grid_tried_) {
         grid_tried_ = true;
-        grid_reach_ = std::make_unique<GridReach>(grid_, list_.period(), positions, largest_,
-                                                  kGridMemory);
+        grid_reach_ =
+            std::make_unique<GridReach>(grid_, list_.period(), positions, largest_, kGridMemory);
         if (!grid_reach_->usable()) {
             grid_reach_.reset();
         }
@@ -119,8 +119,8 @@ void FirstCompletions::add_table() {
     const KeyRange amounts{key_of(std::numeric_limits<float>::denorm_min()), key_of(largest_)};
     std::size_t built_work = 0;
     ReachTable table =
-        build_reach_table([this](std::size_t position) { return list_.at(position); }, end,
-                          amounts, kReachWorkPerPosition * positions, &built_work);
+        build_reach_table([this](std::size_t position) { return list_.at(position); }, end, amounts,
+                          kReachWorkPerPosition * positions, &built_work);
     table_memory_ += table.pieces() * 12;
     // Kept by descending end.
     const auto at = std::find_if(reach_ends_.begin(), reach_ends_.end(),
@@ -155,8 +155,7 @@ void FirstCompletions::remember_bound(float amount, std::size_t start, std::size
     slot.cost = std::max(slot.cost, kept_cost);
 }
 
-bool FirstCompletions::window_holds_enough(float amount, std::size_t start,
-                                           std::size_t end) const {
+bool FirstCompletions::window_holds_enough(float amount, std::size_t start, std::size_t end) const {
     // The entries of a combination that completes the amount add up to it
     // but for the rounding of the rests and the last comparison: with L
     // entries at most (L - 1) / 2 + 2 units in the last place of the amount,
@@ -218,18 +217,20 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
     }
     std::size_t end = highest_end;  // completions must lie before this position
     nodes_.clear();
-    nodes_.push_back(
-        {amount, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start), work_});
+    nodes_.push_back({amount, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start),
+                      fit_bound(amount), work_});
     while (!nodes_.empty() && end >= lowest_end) {
         Node& node = nodes_.back();
-        if (node.at >= end) {
+        // Entries too big for the amount do nothing; the next that may fit.
+        const std::size_t i = fit_.first_fitting_in_reading(node.at, end, node.fits_below);
+        if (i >= end) {
             // Searched up to the end: its first completion, if any was found
             // in it, ended just there, and none can end before.
             remember_bound(node.amount, node.start, end + 1, work_ - node.work_before);
             nodes_.pop_back();
             continue;
         }
-        const std::size_t i = node.at++;
+        node.at = static_cast<std::uint32_t>(i + 1);
         const float number = list_.at(i);
         const float amount_here = node.amount;
         if (definitely_less(number, amount_here)) {
@@ -242,8 +243,8 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
             }
             const float rest = amount_here - number;
             if (may_complete(rest, i + 1, end)) {
-                nodes_.push_back(
-                    {rest, static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(i + 1), work_});
+                nodes_.push_back({rest, static_cast<std::uint32_t>(i + 1),
+                                  static_cast<std::uint32_t>(i + 1), fit_bound(rest), work_});
             }
         } else if (nearly_equal(number, amount_here)) {
             if (count == found_.size()) {

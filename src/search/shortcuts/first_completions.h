@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+#include "search/shortcuts/fit_index.h"
 #include "search/shortcuts/grid_reach.h"
 #include "search/shortcuts/reach_table.h"
 #include "search/shortcuts/stored_lists.h"
@@ -43,9 +44,10 @@ struct FirstCompletion {
 };
 
 class FirstCompletions {
-public:
-    // For searches of `list` for amounts up to `largest`.
-    FirstCompletions(const StoredList& list, float largest);
+  public:
+    // For searches of `list`, whose entries `fit` indexes, for amounts up to
+    // `largest`.
+    FirstCompletions(const StoredList& list, const FitIndex& fit, float largest);
 
     // The first completions of the search for `amount` from `start`, for the
     // window ends lowest_end to highest_end, highest ends first; ends for
@@ -59,11 +61,12 @@ public:
     // consult the lower bounds remembered of searches run before.
     bool may_complete(float amount, std::size_t start, std::size_t end, bool remembered = true);
 
-private:
+  private:
     struct Node {
         float amount;
         std::uint32_t start;
-        std::uint32_t at;  // the next position to visit
+        std::uint32_t at;         // the next position to visit
+        double fits_below;        // fit_bound(amount)
         std::size_t work_before;  // work_ when it was entered
     };
     struct Bound {
@@ -79,6 +82,7 @@ private:
     void remember_bound(float amount, std::size_t start, std::size_t lowest_end, std::size_t cost);
 
     const StoredList& list_;
+    const FitIndex& fit_;
     float largest_;
     bool prepared_ = false;
     bool grid_tried_ = false;

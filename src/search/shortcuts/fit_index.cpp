@@ -1,6 +1,7 @@
 // The index of smallest keys; see fit_index.h.
 #include "search/shortcuts/fit_index.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -91,4 +92,21 @@ std::size_t FitIndex::first_fitting(std::size_t from, std::size_t to, double bou
     }
     const std::size_t found = first_at_level(0, from, to, bound);
     return found == kNone ? to : found;
+}
+
+std::size_t FitIndex::first_fitting_in_reading(std::size_t from, std::size_t to,
+                                               double bound) const {
+    const std::size_t period = entries_.size();
+    if (from < period) {
+        const std::size_t first_to = std::min(to, period);
+        const std::size_t at = first_fitting(from, first_to, bound);
+        if (at < first_to || to <= period) {
+            return at < first_to ? at : to;
+        }
+        from = period;
+    }
+    if (from >= to) {
+        return to;
+    }
+    return first_fitting(from - period, to - period, bound) + period;
 }

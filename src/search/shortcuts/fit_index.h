@@ -24,14 +24,19 @@ float fit_key(float entry);
 double fit_bound(float amount);
 
 class FitIndex {
-public:
+  public:
     explicit FitIndex(const std::vector<float>& entries);
 
     // The first index in [from, to) of `entries` whose key is at or below
     // `bound`, or `to` when there is none.
     std::size_t first_fitting(std::size_t from, std::size_t to, double bound) const;
 
-private:
+    // The same over the entries read twice over, where position i and
+    // position i + entries.size() hold the same entry: [from, to) lies below
+    // twice the size.
+    std::size_t first_fitting_in_reading(std::size_t from, std::size_t to, double bound) const;
+
+  private:
     std::size_t first_at_level(std::size_t level, std::size_t from, std::size_t to,
                                double bound) const;
 

@@ -108,8 +108,7 @@ KeyRange amounts_leaving(KeyRange rests, float entry, FloatKey lowest) {
     }
     // The last amount whose rest is at most rests.hi is one below the first
     // whose rest is above it.
-    const FloatKey after =
-        first_rest_at_least_near(std::isnan(high_guess) ? first : key_of(high_guess), first,
-                                 kHighest, rests.hi + 1, entry);
+    const FloatKey after = first_rest_at_least_near(
+        std::isnan(high_guess) ? first : key_of(high_guess), first, kHighest, rests.hi + 1, entry);
     return {first, after - 1};
 }

@@ -140,8 +140,7 @@ void GridReach::bound_distances(std::size_t positions) {
                     std::max(most_distance_[c], after + half_ulp[c - shift] + entry_ulp[shift]);
             }
         }
-        const double last =
-            static_cast<double>(shift + 1) / per_unit * 0x1p-23 + entry_ulp[shift];
+        const double last = static_cast<double>(shift + 1) / per_unit * 0x1p-23 + entry_ulp[shift];
         most_distance_[shift] = std::max(most_distance_[shift], last);
     }
     for (const double distance : most_distance_) {
@@ -197,8 +196,8 @@ GridReach::Found GridReach::table_at_or_before(std::size_t start) {
     }
     // The kept start nearest below, or else the oldest one the ring holds.
     const std::size_t oldest = swept_ + ring_size_ - 1;
-    const auto kept = std::partition_point(kept_.begin(), kept_.end(),
-                                           [start](const auto& kept) { return kept.first > start; });
+    const auto kept = std::partition_point(
+        kept_.begin(), kept_.end(), [start](const auto& kept) { return kept.first > start; });
     if (kept != kept_.end() && kept->first > oldest) {
         return {&kept->second, kept->first};
     }

@@ -46,7 +46,7 @@ constexpr std::int64_t kNoUnits = INT64_MIN;
 GridUnits find_grid(const std::vector<float>& entries, float largest);
 
 class GridReach {
-public:
+  public:
     // The tables for a reading of `positions` entries whose units are
     // grid.units[position % period], for amounts up to `largest`, in about
     // `memory` bytes. Usable only when usable() says so.
@@ -63,7 +63,7 @@ public:
     // when none can.
     bool may_complete(float amount, std::size_t start, std::size_t end);
 
-private:
+  private:
     using Lengths = std::vector<std::uint16_t>;
     static constexpr std::uint16_t kNone = 0xFFFF;  // no window makes it
     static constexpr std::uint16_t kFar = 0xFFFE;   // a window this long or longer

@@ -3,7 +3,8 @@
 
 #include <utility>
 
-PassSchedule::PassSchedule(std::vector<std::uint64_t> open) : open_(position_set_from_bits(std::move(open))) {}
+PassSchedule::PassSchedule(std::vector<std::uint64_t> open)
+    : open_(position_set_from_bits(std::move(open))) {}
 
 bool PassSchedule::settled(std::size_t position) const {
     return next_position_in(open_, position, position + 1) != position;

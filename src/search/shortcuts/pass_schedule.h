@@ -27,7 +27,7 @@
 #include "search/shortcuts/position_set.h"
 
 class PassSchedule {
-public:
+  public:
     // The positions whose bits are set in `open` (64 a word) are open.
     explicit PassSchedule(std::vector<std::uint64_t> open);
 
@@ -43,7 +43,7 @@ public:
     // The combinations to close as the pass ending at `end` begins.
     std::vector<NumberList> take_scheduled(std::size_t end);
 
-private:
+  private:
     PositionSet open_;
     std::unordered_map<std::size_t, std::vector<NumberList>> scheduled_;
 };

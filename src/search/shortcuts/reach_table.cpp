@@ -44,8 +44,8 @@ void merge_ranges(const std::vector<KeyRange>& held, const std::vector<KeyRange>
     }
     out.clear();
     auto push = [&out](KeyRange range) {
-        if (!out.empty() && static_cast<std::int64_t>(range.lo) <=
-                                static_cast<std::int64_t>(out.back().hi) + 1) {
+        if (!out.empty() &&
+            static_cast<std::int64_t>(range.lo) <= static_cast<std::int64_t>(out.back().hi) + 1) {
             out.back().hi = std::max(out.back().hi, range.hi);
         } else {
             out.push_back(range);
@@ -188,8 +188,8 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     table.block_first_.assign(blocks, 0);
     std::size_t piece = 0;
     for (std::size_t block = 0; block < blocks; ++block) {
-        const std::int64_t block_lo =
-            static_cast<std::int64_t>(table.base_) + (static_cast<std::int64_t>(block) << table.shift_);
+        const std::int64_t block_lo = static_cast<std::int64_t>(table.base_) +
+                                      (static_cast<std::int64_t>(block) << table.shift_);
         while (piece + 1 < table.lo_.size() && table.hi_[piece] < block_lo) {
             ++piece;
         }

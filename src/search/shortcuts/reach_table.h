@@ -26,7 +26,7 @@
 #include "search/shortcuts/float_keys.h"
 
 class ReachTable {
-public:
+  public:
     // Whether the table was built in full; when it was not (its work went
     // over the budget), every amount counts as completable from every start.
     bool complete() const {
@@ -45,10 +45,10 @@ public:
         return lo_.size();
     }
 
-private:
+  private:
     friend ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
-                                        std::size_t positions, KeyRange amounts,
-                                        std::size_t budget, std::size_t* work);
+                                        std::size_t positions, KeyRange amounts, std::size_t budget,
+                                        std::size_t* work);
 
     std::vector<FloatKey> lo_;  // the ranges, ascending and disjoint
     std::vector<FloatKey> hi_;
