@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole program, old and new, side by side on generated inputs of each
 # benchmark family: the old one is the plain reference search built as a
-# program (sucet_plain), the new one the program itself (sucet). For each input
+# program (sucet_reference_program), the new one the program itself (sucet). For each input
 # it prints the median wall time and the peak memory of both, their ratios,
 # and whether the two outputs are the same byte for byte; the old program is
 # stopped after OLD_LIMIT seconds and not run at all on the largest inputs.
@@ -65,7 +65,7 @@ for row in "${cases[@]}"; do
     new=$(measure "$new_limit" "$input" "$work/$family-$n.new" "$build/sucet")
     old=skipped
     if [ "$run_old" = yes ]; then
-        old=$(measure "$old_limit" "$input" "$work/$family-$n.old" "$bench/sucet_plain")
+        old=$(measure "$old_limit" "$input" "$work/$family-$n.old" "$bench/sucet_reference_program")
     fi
     same="-"
     if [[ "$old" != skipped && "$old" != timeout && "$new" != timeout ]]; then

@@ -1,17 +1,20 @@
-// Writes the typed session of one benchmark family (see families.h):
-//   make_input too-big|unreachable|ledger|counting N
+// Writes the typed session of one family of inputs (see
+// tests/support/families.h):
+//   make_input FAMILY N [SEED]
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "families.h"
+#include "support/families.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_input too-big|unreachable|ledger|counting N\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: make_input FAMILY N [SEED]\n");
         return 2;
     }
-    const std::string session = family_session(argv[1], std::strtoull(argv[2], nullptr, 10));
+    const std::uint64_t seed = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 0;
+    const std::string session = family_session(argv[1], std::strtoull(argv[2], nullptr, 10), seed);
     if (session.empty()) {
         std::fprintf(stderr, "make_input: no family %s\n", argv[1]);
         return 2;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "families.h"
-#include "reference/plain_search.h"
+#include "support/families.h"
+#include "reference/reference_search.h"
 #include "search/find_sums.h"
 
 namespace {
@@ -22,7 +22,7 @@ void search_family(benchmark::State& state, const char* family, bool plain) {
         std::uint32_t count = 0;
         ResultList rows(1);
         if (plain) {
-            rows = plain_search(numbers, sum, count);
+            rows = reference_search(numbers, sum, count);
         } else {
             find_sums(sum, numbers, sum, rows, count);
         }

@@ -1,5 +1,5 @@
-// Arbitrary bytes as standard input of the number reader: the lines it cuts,
-// and for each line the value the "%f" scan gives (see fuzz_checks.h).
+// Arbitrary bytes as standard input of the number reader: the lines it cuts
+// (see fuzz_checks.h).
 #include <cstddef>
 #include <cstdint>
 

@@ -1,33 +1,33 @@
-// The program's search against the plain reference model: every short list
+// The program's search against the reference model: every short list
 // over a small alphabet of values, and many random longer ones. Both must give
 // the same listing byte for byte and leave the rotation counter at the same
 // value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <random>
+#include <string>
+#include <vector>
 
-#include "reference/plain_search.h"
+#include "support/families.h"
 #include "support/generated_lists.h"
-#include "support/shipped_search.h"
+#include "support/test_name.h"
+#include "support/oracle.h"
 
 namespace {
 
 // Compares both searches on one input; returns false (after reporting it) on
 // the first difference.
 bool same_search(const NumberList& numbers, float sum) {
-    std::uint32_t plain_count = 0;
-    std::uint32_t shipped_count = 0;
-    const std::string plain = listing_text(plain_search(numbers, sum, plain_count));
-    const std::string shipped = listing_text(shipped_search(numbers, sum, shipped_count));
-    if (plain == shipped && plain_count == shipped_count) {
+    const std::string difference = reference_difference(numbers, sum);
+    if (difference.empty()) {
         return true;
     }
-    ADD_FAILURE() << describe(numbers, sum) << "\nreference listing:\n"
-                  << plain << "counter " << plain_count << "\nshipped listing:\n"
-                  << shipped << "counter " << shipped_count;
+    ADD_FAILURE() << difference;
     return false;
 }
 
@@ -41,27 +41,91 @@ int random_cases(int usual) {
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-TEST(Differential, EveryShortListOverASmallAlphabet) {
-    const float alphabet[] = {0.0F, -0.0F, 1.0F, 2.0F, 3.0F, -1.5F, 0.5F, 1e-8F, 3e38F, kInf, kNaN};
-    const float sums[] = {3.0F, 2.0F, 0.0F, 1e-8F, -1.5F, kInf};
-    constexpr std::size_t kSymbols = sizeof alphabet / sizeof alphabet[0];
-    constexpr std::size_t kLongest = 5;
+// Every input on which the search once differed from the reference, kept
+// once the search was mended.
+struct FoundDifference {
+    const char* what;
     NumberList numbers;
-    for (std::size_t length = 0; length <= kLongest; ++length) {
+    float sum;
+};
+
+const FoundDifference kFoundDifferences[] = {
+    // An entry near the largest float among small ones: the totals of the
+    // window's entries must neither overflow nor lose the small ones.
+    {"huge entry in the window", {3e38F, 1.0F, 1.0F, 0.0F}, 2.0F},
+    // An infinite entry is nearly equal to every finite amount, so it ends a
+    // combination whatever is left, even past every total the window holds.
+    {"infinity after cents", {read_as_typed("3.14"), kInf}, read_as_typed("3.14")},
+    {"minus infinity after cents", {0x1.1ae148p+3F, 0x1.8p+1F, -kInf}, 5.0F},
+    // No entries: nothing found, no rotation attempt.
+    {"empty list", {}, 0.0F},
+    // A whole pass over a list of one entry has no position below its last
+    // one to settle.
+    {"one entry, its own sum", {5.0F}, 5.0F},
+    {"one entry, another sum", {5.0F}, 4.0F},
+    // What is left after 10.30 and 98.27 is not within the tolerance of
+    // 455.71, which the listing must not show.
+    {"a miss with cents",
+     {read_as_typed("10.30"), read_as_typed("98.27"), read_as_typed("455.71")},
+     read_as_typed("564.28")},
+};
+
+void PrintTo(const FoundDifference& found, std::ostream* out) {
+    *out << describe(found.numbers, found.sum);
+}
+
+class FoundDifferenceCase : public testing::TestWithParam<FoundDifference> {};
+
+TEST_P(FoundDifferenceCase, SearchesAsTheReference) {
+    EXPECT_TRUE(same_search(GetParam().numbers, GetParam().sum));
+}
+
+INSTANTIATE_TEST_SUITE_P(Differential, FoundDifferenceCase, testing::ValuesIn(kFoundDifferences),
+                         [](const testing::TestParamInfo<FoundDifference>& info) {
+                             return test_name(info.param.what);
+                         });
+
+// Every list of up to `longest` entries over `alphabet`, with each sum.
+void every_list_over(const std::vector<float>& alphabet, const std::vector<float>& sums,
+                     std::size_t longest) {
+    const std::size_t symbols = alphabet.size();
+    NumberList numbers;
+    for (std::size_t length = 0; length <= longest; ++length) {
         std::size_t lists = 1;
         for (std::size_t i = 0; i < length; ++i) {
-            lists *= kSymbols;
+            lists *= symbols;
         }
         for (std::size_t code = 0; code < lists; ++code) {
             numbers.clear();
-            for (std::size_t rest = code, i = 0; i < length; ++i, rest /= kSymbols) {
-                numbers.push_back(alphabet[rest % kSymbols]);
+            for (std::size_t rest = code, i = 0; i < length; ++i, rest /= symbols) {
+                numbers.push_back(alphabet[rest % symbols]);
             }
             for (const float sum : sums) {
                 ASSERT_TRUE(same_search(numbers, sum));
             }
         }
     }
+}
+
+TEST(Differential, EveryShortListOverASmallAlphabet) {
+    every_list_over({0.0F, -0.0F, 1.0F, 2.0F, 3.0F, -1.5F, 0.5F, 1e-8F, 3e38F, kInf, kNaN},
+                    {3.0F, 2.0F, 0.0F, 1e-8F, -1.5F, kInf}, 5);
+}
+
+// Amounts with cents as typed, none of which single precision holds exactly
+// but 0.25, and a credit note; the sums are totals of two or three of them,
+// so that whether the last entry is within the tolerance of what is left
+// decides what is found.
+TEST(Differential, EveryShortListOfCentAmounts) {
+    std::vector<float> alphabet;
+    for (const char* amount : {"0.01", "0.1", "0.25", "0.3", "9.99", "49.99", "100.01", "-9.99"}) {
+        alphabet.push_back(read_as_typed(amount));
+    }
+    std::vector<float> sums;
+    for (const char* sum : {"0.35", "0.6", "10", "59.98", "100.02", "150", "0.55"}) {
+        sums.push_back(read_as_typed(sum));
+    }
+    every_list_over(alphabet, sums, 5);
 }
 
 TEST(Differential, RandomListsUpToFourteenEntries) {
@@ -88,6 +152,30 @@ TEST(Differential, RandomListsOfFifteenToTwentyTwoEntries) {
         }
     }
 }
+
+// What people reconcile (invoices, credit notes, repeated fees, long runs of
+// one value, ...; see families.h): many lists of every size up to 16, and a
+// few of the sizes up to 22, where the reference takes up to a second.
+class FamilyOfAmounts : public testing::TestWithParam<std::string> {};
+
+TEST_P(FamilyOfAmounts, SearchesAsTheReference) {
+    NumberList numbers;
+    float sum = 0.0F;
+    const int seeds = random_cases(12);
+    for (std::uint64_t n = 1; n <= 22; n += n < 16 ? 1 : 2) {
+        const int tried = n <= 16 ? seeds : std::max(1, seeds / 6);
+        for (int seed = 0; seed < tried; ++seed) {
+            read_session(family_session(GetParam(), n, static_cast<std::uint64_t>(seed)), numbers,
+                         sum);
+            ASSERT_TRUE(same_search(numbers, sum)) << GetParam() << " " << n << " seed " << seed;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Differential, FamilyOfAmounts, testing::ValuesIn(family_names()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return test_name(info.param);
+                         });
 
 // Zeros, entries too small to change the sum, and negative entries that
 // cancel positive ones make nested starting levels: each spends the rotation

@@ -48,7 +48,7 @@ TEST(FuzzCorpus, EachTargetHasInputs) {
 
 class ReaderInput : public testing::TestWithParam<std::filesystem::path> {};
 
-TEST_P(ReaderInput, ScansAsTheFormattedScan) {
+TEST_P(ReaderInput, CutsTheLinesOfTheInput) {
     EXPECT_EQ(reader_difference(contents(GetParam())), "");
 }
 

@@ -8,9 +8,9 @@
 #include <limits>
 #include <string>
 
-#include "reference/plain_search.h"
+#include "reference/reference_search.h"
 #include "support/expect_session.h"
-#include "support/shipped_search.h"
+#include "support/program_search.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(SearchLimits, AMillionEntriesThatAllExceedTheSum) {
     expect_session("a million entries above the sum", repeated_lines("1000", 1000000) + "\n5\n\n",
                    "\n");
     std::uint32_t count = 0;
-    const ResultList rows = shipped_search(NumberList(1000000, 1000.0F), 5.0F, count);
+    const ResultList rows = program_search(NumberList(1000000, 1000.0F), 5.0F, count);
     EXPECT_EQ(listing_text(rows), "\n");
     // Passes 0 to n - 2 each make one attempt; the last one finds the budget
     // spent.
@@ -43,7 +43,7 @@ TEST(SearchLimits, AMillionEntriesThatAllExceedTheSum) {
 // rotation returns, so the n - 1 passes stay nested, a million deep.
 TEST(SearchLimits, AMillionRotationsNestedInOneAnother) {
     std::uint32_t count = 0;
-    const ResultList rows = shipped_search(NumberList(1000000, 3.0F), 5.0F, count);
+    const ResultList rows = program_search(NumberList(1000000, 3.0F), 5.0F, count);
     EXPECT_EQ(listing_text(rows), "\n");
     EXPECT_EQ(count, 999999U);
 }
@@ -58,7 +58,7 @@ TEST(SearchLimits, ALongChainOfChoices) {
         ones += "+1";
     }
     std::uint32_t count = 0;
-    const ResultList rows = shipped_search(NumberList(n, 1.0F), static_cast<float>(n), count);
+    const ResultList rows = program_search(NumberList(n, 1.0F), static_cast<float>(n), count);
     EXPECT_EQ(listing_text(rows), "\n" + ones + "\n");
     EXPECT_EQ(count, n - 1);
 }
@@ -78,7 +78,7 @@ TEST(SearchLimits, TheRotationCounterStopsAtItsLargestValue) {
     NumberList numbers(40, 0.0F);
     numbers.push_back(5.0F);
     std::uint32_t count = 0;
-    EXPECT_EQ(listing_text(shipped_search(numbers, 5.0F, count)), "\n");
+    EXPECT_EQ(listing_text(program_search(numbers, 5.0F, count)), "\n");
     EXPECT_EQ(count, full);
     expect_session("forty zeros and a 5", repeated_lines("0", 40) + "5\n\n5\n\n", "\n");
 
@@ -90,14 +90,14 @@ TEST(SearchLimits, TheRotationCounterStopsAtItsLargestValue) {
     numbers.assign(60, 0.0F);
     numbers.insert(numbers.end(), {1.0F, 2.0F, 3.0F});
     count = 0;
-    EXPECT_EQ(listing_text(shipped_search(numbers, 3.0F, count)), "\n1+2\n3\n");
+    EXPECT_EQ(listing_text(program_search(numbers, 3.0F, count)), "\n1+2\n3\n");
     EXPECT_EQ(count, full);
 
     // The same with a few zeros, which the plain search can still run.
     numbers.assign(12, 0.0F);
     numbers.insert(numbers.end(), {1.0F, 2.0F, 3.0F});
-    EXPECT_EQ(plain_listing(numbers, 3.0F), "\n1+2\n3\n");
-    EXPECT_EQ(listing_text(shipped_search(numbers, 3.0F, count)), "\n1+2\n3\n");
+    EXPECT_EQ(reference_listing(numbers, 3.0F), "\n1+2\n3\n");
+    EXPECT_EQ(listing_text(program_search(numbers, 3.0F, count)), "\n1+2\n3\n");
 }
 
 }  // namespace

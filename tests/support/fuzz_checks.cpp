@@ -7,19 +7,11 @@
 #include <cstdio>
 
 #include "dialogue/read_number.h"
-#include "reference/plain_search.h"
 #include "support/escaped.h"
-#include "support/generated_lists.h"
+#include "support/oracle.h"
 #include "support/search_case.h"
-#include "support/shipped_search.h"
 
 namespace {
-
-std::string hexadecimal(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%a", static_cast<double>(value));
-    return text;
-}
 
 // The lines read_line cuts from `bytes`, read until the end of input and two
 // more reads past it.
@@ -67,28 +59,11 @@ std::string reader_difference(const std::string& bytes) {
             return "input [" + escaped(bytes) + "]: line " + std::to_string(i) + " read as [" +
                    escaped(read[i]) + "], not [" + escaped(lines[i]) + "]";
         }
-        const float got = scan_number(lines[i]);
-        float value = 0.0F;
-        const int scanned = std::sscanf(lines[i].c_str(), "%f", &value);
-        const bool same = scanned == EOF ? same_number(got, -1.0F)
-                          : scanned == 0 ? std::isnan(got)
-                                         : same_number(got, value);
-        if (!same) {
-            return "line [" + escaped(lines[i]) + "]: scan_number gave " + hexadecimal(got) +
-                   ", the \"%f\" scan " + std::to_string(scanned) + " conversions, " +
-                   hexadecimal(value);
-        }
     }
     return "";
 }
 
 std::string search_difference(const std::string& bytes) {
     const SearchCase search_case = decode_search_case(bytes);
-    const std::string shipped = shipped_listing(search_case.numbers, search_case.sum);
-    const std::string plain = plain_listing(search_case.numbers, search_case.sum);
-    if (shipped == plain) {
-        return "";
-    }
-    return describe(search_case.numbers, search_case.sum) + ": the program lists [" +
-           escaped(shipped) + "], the reference [" + escaped(plain) + "]";
+    return reference_difference(search_case.numbers, search_case.sum);
 }

@@ -17,12 +17,12 @@ bool same_number(float a, float b);
 std::vector<std::string> split_lines(const std::string& bytes);
 
 // The reader on `bytes` as standard input: read_line must cut the lines of
-// split_lines and then give empty lines at the end of input, and for every
-// line scan_number must give what the "%f" scan gives: the converted value
-// when there is one (bit for bit, any NaN matching any NaN), NaN when nothing
-// converts, -1 when the scan reports the end of input.
+// split_lines, NUL bytes and all, and then give empty lines at the end of
+// input. (What a line then reads as is the "%f" scan's, which
+// tests/read_number_test.cpp checks.)
 std::string reader_difference(const std::string& bytes);
 
-// The case decode_search_case makes of `bytes`: the program's own search and
-// listing must print exactly what the reference model prints.
+// The case decode_search_case makes of `bytes`, through reference_difference
+// (oracle.h): the program's search must list what the reference lists and
+// leave the counter where it does.
 std::string search_difference(const std::string& bytes);

@@ -1,5 +1,5 @@
-// The reference model of the search; see plain_search.h.
-#include "reference/plain_search.h"
+// The reference model of the search; see reference_search.h.
+#include "reference/reference_search.h"
 
 #include <limits>
 #include <sstream>
@@ -64,7 +64,7 @@ bool find_sums(float target, NumberList numbers, float total) {
 
 }  // namespace
 
-ResultList plain_search(const NumberList& numbers, float sum, std::uint32_t& final_count) {
+ResultList reference_search(const NumberList& numbers, float sum, std::uint32_t& final_count) {
     results.clear();
     rotation_count = 0;
     results.emplace_back();
@@ -79,7 +79,7 @@ std::string listing_text(ResultList rows) {
     return out.str();
 }
 
-std::string plain_listing(const NumberList& numbers, float sum) {
+std::string reference_listing(const NumberList& numbers, float sum) {
     std::uint32_t final_count = 0;
-    return listing_text(plain_search(numbers, sum, final_count));
+    return listing_text(reference_search(numbers, sum, final_count));
 }

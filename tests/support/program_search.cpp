@@ -1,5 +1,5 @@
-// The program's own search and listing on fresh state; see shipped_search.h.
-#include "support/shipped_search.h"
+// The program's own search and listing on fresh state; see program_search.h.
+#include "support/program_search.h"
 
 #include <sstream>
 
@@ -7,7 +7,7 @@
 #include "search/find_sums.h"
 #include "search/search_state.h"
 
-std::string shipped_listing(const NumberList& numbers, float sum) {
+std::string program_listing(const NumberList& numbers, float sum) {
     results.clear();
     rotation_count = 0;
     search_sums(numbers, sum);
@@ -16,7 +16,7 @@ std::string shipped_listing(const NumberList& numbers, float sum) {
     return out.str();
 }
 
-ResultList shipped_search(const NumberList& numbers, float sum, std::uint32_t& final_count) {
+ResultList program_search(const NumberList& numbers, float sum, std::uint32_t& final_count) {
     ResultList rows(1);
     final_count = 0;
     find_sums(sum, numbers, sum, rows, final_count);

@@ -20,10 +20,10 @@
 // Runs the search stage once on fresh state and returns every combination it
 // stored, in search order, the last (current) one included; `final_count`
 // receives where the rotation counter stands afterwards.
-ResultList plain_search(const NumberList& numbers, float sum, std::uint32_t& final_count);
+ResultList reference_search(const NumberList& numbers, float sum, std::uint32_t& final_count);
 
-// The listing the program would print for the results of plain_search.
-std::string plain_listing(const NumberList& numbers, float sum);
+// The listing the program would print for the results of reference_search.
+std::string reference_listing(const NumberList& numbers, float sum);
 
 // The listing text of any results.
 std::string listing_text(ResultList rows);

@@ -4,18 +4,18 @@
 #include <cstdint>
 
 #include "dialogue/dialogue.h"
-#include "reference/plain_search.h"
+#include "reference/reference_search.h"
 #include "search/search_state.h"
 
 namespace {
 
-void plain_search_stage(const NumberList& numbers, float sum) {
+void reference_search_stage(const NumberList& numbers, float sum) {
     std::uint32_t final_count = 0;
-    results = plain_search(numbers, sum, final_count);
+    results = reference_search(numbers, sum, final_count);
 }
 
 }  // namespace
 
 int main() {
-    return run_dialogue(plain_search_stage);
+    return run_dialogue(reference_search_stage);
 }
