@@ -98,7 +98,8 @@ fuzz:
 	done
 
 # The benchmarks, in a build directory of their own: the search alone on each
-# family (Google Benchmark), then the whole program, old and new, side by side.
+# family (Google Benchmark), then the whole program beside the reference built as
+# a program, at doubling sizes, and the goal table.
 BENCH_BUILD ?= build-bench
 BENCH_FLAGS ?= --benchmark_min_time=0.2
 

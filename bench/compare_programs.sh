@@ -1,39 +1,42 @@
 #!/usr/bin/env bash
-# The whole program, old and new, side by side on generated inputs of each
-# benchmark family: the old one is the plain reference search built as a
-# program (sucet_reference_program), the new one the program itself (sucet). For each input
-# it prints the median wall time and the peak memory of both, their ratios,
-# and whether the two outputs are the same byte for byte; the old program is
-# stopped after OLD_LIMIT seconds and not run at all on the largest inputs.
-# The longest list is also compared with only reading and scanning its lines
-# (read_lines_baseline). Exits non-zero when any two outputs differ.
+# The whole program on each family of inputs (tests/support/families.h) at
+# doubling sizes up to the size its goal names, side by side with the
+# reference search built as a program (sucet_reference_program) where that
+# finishes. For each input: the median wall time of RUNS runs (one run when it
+# takes seconds) and the peak memory of the program, the ratio of its time to
+# the time at half the size, the reference's time, and whether the two
+# outputs are the same byte for byte. Then the goal table: each goal beside
+# what was measured. Exits non-zero when any two outputs differ.
 #
 #   bench/compare_programs.sh BUILD_DIR
+#
+# SEARCH_LIMIT (seconds, default 120) stops the program on an input; a family
+# goes no further once it is stopped. REFERENCE_LIMIT (default 10) stops the
+# reference, which then runs on no larger input of the family.
 set -euo pipefail
 
 build=${1:?usage: compare_programs.sh BUILD_DIR}
 bench="$build/bench"
 work="$build/bench-runs"
 runs=${RUNS:-3}
-old_limit=${OLD_LIMIT:-60}
-new_limit=${NEW_LIMIT:-600}
+search_limit=${SEARCH_LIMIT:-120}
+reference_limit=${REFERENCE_LIMIT:-10}
 mkdir -p "$work"
 
-# family, size, whether the old program runs on it
-cases=(
-    "too-big 10000 yes"
-    "too-big 1000000 no"
-    "unreachable 22 yes"
-    "unreachable 24 yes"
-    "unreachable 32 no"
-    "unreachable 40 no"
-    "ledger 40 yes"
-    "ledger 60 yes"
-    "ledger 100 no"
-    "ledger 200 no"
-    "counting 300 yes"
-    "counting 380 yes"
-    "counting 1000 no"
+# family, the size of its goal, how many sizes below it (each half the next)
+families=(
+    "invoice 1000 6"
+    "credit 200 4"
+    "ledger 1000 6"
+    "fees 1000 6"
+    "whole 2000 6"
+    "prices 1000 6"
+    "statement 1000 6"
+    "ones 100000 4"
+    "ones-pair 1000000 3"
+    "too-big 10000000 3"
+    "unreachable 40 2"
+    "counting 1000 3"
 )
 
 # The median of `runs` measurements: "<seconds> <kilobytes>", or "timeout".
@@ -55,42 +58,74 @@ measure() {
     printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" "$memory"
 }
 
-printf '%-12s %8s | %10s %9s | %10s %9s | %9s %8s | %s\n' family n "old s" "old MB" "new s" "new MB" \
-    "time x" "memory x" output
+declare -A measured
 differ=0
-for row in "${cases[@]}"; do
-    read -r family n run_old <<<"$row"
-    input="$work/$family-$n.txt"
-    "$bench/make_input" "$family" "$n" >"$input"
-    new=$(measure "$new_limit" "$input" "$work/$family-$n.new" "$build/sucet")
-    old=skipped
-    if [ "$run_old" = yes ]; then
-        old=$(measure "$old_limit" "$input" "$work/$family-$n.old" "$bench/sucet_reference_program")
-    fi
-    same="-"
-    if [[ "$old" != skipped && "$old" != timeout && "$new" != timeout ]]; then
-        if cmp -s "$work/$family-$n.old" "$work/$family-$n.new"; then
-            same=same
-        else
-            same=DIFFERENT
-            differ=1
+printf '%-11s %9s | %9s %8s %8s | %9s | %s\n' family n "search s" "MB" "x prev" "ref s" output
+for row in "${families[@]}"; do
+    read -r family goal below <<<"$row"
+    previous=""
+    reference_runs=yes
+    for ((k = below; k >= 0; k--)); do
+        n=$((goal >> k))
+        input="$work/$family-$n.txt"
+        "$bench/make_input" "$family" "$n" >"$input"
+        search=$(measure "$search_limit" "$input" "$work/$family-$n.search" "$build/sucet")
+        measured["$family $n"]=$search
+        reference=skipped
+        if [ "$reference_runs" = yes ]; then
+            reference=$(measure "$reference_limit" "$input" "$work/$family-$n.reference" \
+                "$bench/sucet_reference_program")
+            [ "$reference" = timeout ] && reference_runs=no
         fi
-    fi
-    awk -v f="$family" -v n="$n" -v old="$old" -v new="$new" -v same="$same" 'BEGIN {
-        split(old, o, " "); split(new, w, " ")
-        os = (old ~ /^[0-9]/) ? sprintf("%10.4f %9.1f", o[1], o[2] / 1024) : sprintf("%10s %9s", old, "")
-        ns = (new ~ /^[0-9]/) ? sprintf("%10.4f %9.1f", w[1], w[2] / 1024) : sprintf("%10s %9s", new, "")
-        r = (old ~ /^[0-9]/ && new ~ /^[0-9]/) ? sprintf("%9.0f %8.0f", o[1] / (w[1] > 0 ? w[1] : 1e-4), o[2] / w[2]) : sprintf("%9s %8s", "", "")
-        printf "%-12s %8s | %s | %s | %s | %s\n", f, n, os, ns, r, same
-    }'
+        same="-"
+        if [[ "$reference" =~ ^[0-9] && "$search" =~ ^[0-9] ]]; then
+            if cmp -s "$work/$family-$n.reference" "$work/$family-$n.search"; then
+                same=same
+            else
+                same=DIFFERENT
+                differ=1
+            fi
+        fi
+        awk -v f="$family" -v n="$n" -v s="$search" -v p="$previous" -v r="$reference" -v same="$same" 'BEGIN {
+            split(s, w, " "); split(p, q, " "); split(r, o, " ")
+            ss = (s ~ /^[0-9]/) ? sprintf("%9.4f %8.1f", w[1], w[2] / 1024) : sprintf("%9s %8s", s, "")
+            ratio = (s ~ /^[0-9]/ && p ~ /^[0-9]/) ? sprintf("%8.2f", w[1] / (q[1] > 0 ? q[1] : 1e-4)) : sprintf("%8s", "")
+            rs = (r ~ /^[0-9]/) ? sprintf("%9.4f", o[1]) : sprintf("%9s", r)
+            printf "%-11s %9s | %s %s | %s | %s\n", f, n, ss, ratio, rs, same
+        }'
+        previous=$search
+        [[ "$search" =~ ^[0-9] ]] || break
+    done
 done
 
-# The longest list against only reading and scanning its lines.
-input="$work/too-big-1000000.txt"
-baseline=$(measure 120 "$input" "$work/baseline.out" "$bench/read_lines_baseline")
-new=$(measure 120 "$input" "$work/too-big-1000000.new" "$build/sucet")
-awk -v b="$baseline" -v w="$new" 'BEGIN {
-    split(b, x, " "); split(w, y, " ")
-    printf "\ntoo-big 1000000: reading and scanning the lines only %.4f s, the program %.4f s: %.2f times as long\n", x[1], y[1], y[1] / x[1]
+# Only reading and scanning the lines of an input, to set the program beside.
+reading() {
+    measure 120 "$work/$1-$2.txt" "$work/reading.out" "$bench/read_lines_baseline"
+}
+
+echo
+printf '%-28s | %-38s | %-34s | %s\n' goal target measured met
+# A row answered within a second in at most 64 MB.
+for row in "invoice 1000" "credit 200" "ledger 1000" "fees 1000" "whole 2000" "ones 100000"; do
+    awk -v row="$row" -v m="${measured[$row]:-missing}" 'BEGIN {
+        split(m, w, " ")
+        got = (m ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", w[1], w[2] / 1024) : m
+        met = (m ~ /^[0-9]/ && w[1] <= 1 && w[2] <= 64 * 1024) ? "yes" : "no"
+        printf "%-28s | %-38s | %-34s | %s\n", row, "1 s, 64 MB", got, met
+    }'
+done
+pair_read=$(reading ones-pair 1000000)
+big_read=$(reading too-big 10000000)
+awk -v m="${measured[ones-pair 1000000]:-missing}" -v b="$pair_read" 'BEGIN {
+    split(m, w, " "); split(b, x, " ")
+    got = (m ~ /^[0-9]/) ? sprintf("%.2f x reading (%.3f s)", w[1] / x[1], w[1]) : m
+    met = (m ~ /^[0-9]/ && w[1] <= 2 * x[1]) ? "yes" : "no"
+    printf "%-28s | %-38s | %-34s | %s\n", "a million ones, sum 2", "2 x reading the list", got, met
+}'
+awk -v m="${measured[too-big 10000000]:-missing}" -v b="$big_read" 'BEGIN {
+    split(m, w, " "); split(b, x, " ")
+    got = (m ~ /^[0-9]/) ? sprintf("%.2f x reading, %.1f B an entry", w[1] / x[1], w[2] * 1024 / 1e7) : m
+    met = (m ~ /^[0-9]/ && w[1] <= 1.5 * x[1] && w[2] * 1024 <= 16e7) ? "yes" : "no"
+    printf "%-28s | %-38s | %-34s | %s\n", "ten million above the sum", "1.5 x reading the list, 16 B an entry", got, met
 }'
 exit "$differ"

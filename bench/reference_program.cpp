@@ -1,5 +1,5 @@
-// The program as it was before its search was made fast: the same dialogue
-// and listing, with the plain reference search (tests/reference). The
+// The program with the reference search in place of its own: the same dialogue
+// and listing (tests/reference/reference_search.h). The
 // benchmark script runs it side by side with the program.
 #include <cstdint>
 

@@ -1,19 +1,21 @@
-// The search alone, in-process, on each benchmark family (see families.h):
-// the program's search at every size, the plain reference search at the
-// sizes it can finish in a few seconds.
+// The search alone, in-process, on each family of inputs
+// (tests/support/families.h): the program's search ("search/") at doubling
+// sizes, the reference search ("reference/") at sizes it finishes within
+// about a second. The whole program, with peak memory and the goals, is
+// bench/compare_programs.sh.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "support/families.h"
 #include "reference/reference_search.h"
 #include "search/find_sums.h"
+#include "support/families.h"
 
 namespace {
 
-void search_family(benchmark::State& state, const char* family, bool plain) {
+void search_family(benchmark::State& state, const std::string& family, bool reference) {
     NumberList numbers;
     float sum = 0.0F;
     read_session(family_session(family, static_cast<std::uint64_t>(state.range(0))), numbers, sum);
@@ -21,7 +23,7 @@ void search_family(benchmark::State& state, const char* family, bool plain) {
     for (auto _ : state) {
         std::uint32_t count = 0;
         ResultList rows(1);
-        if (plain) {
+        if (reference) {
             rows = reference_search(numbers, sum, count);
         } else {
             find_sums(sum, numbers, sum, rows, count);
@@ -34,28 +36,35 @@ void search_family(benchmark::State& state, const char* family, bool plain) {
 
 struct Family {
     const char* name;
-    std::vector<std::int64_t> sizes;  // the program's search at each
-    std::int64_t plain_size;          // the plain one, where it takes about a second
+    std::vector<std::int64_t> sizes;            // the program's search at each
+    std::vector<std::int64_t> reference_sizes;  // the reference's
 };
 
 const Family kFamilies[] = {
-    {"too-big", {10000, 1000000}, 3000},
-    {"unreachable", {24, 32, 40}, 20},
-    {"ledger", {60, 100, 200}, 40},
-    {"counting", {300, 1000}, 150},
+    {"invoice", {31, 62, 125, 250}, {16, 20}},
+    {"credit", {12, 25, 50}, {16, 20}},
+    {"ledger", {125, 250, 500}, {16, 20}},
+    {"fees", {125, 250, 500}, {16, 20}},
+    {"whole", {250, 500, 1000, 2000}, {16, 20}},
+    {"prices", {50, 100, 200}, {16, 20}},
+    {"statement", {12, 25, 50}, {16, 20}},
+    {"ones", {12500, 25000, 50000, 100000}, {16, 20}},
+    {"ones-pair", {250000, 500000, 1000000}, {1000}},
+    {"too-big", {250000, 500000, 1000000}, {3000}},
+    {"unreachable", {24, 32, 40}, {16, 20}},
+    {"counting", {250, 500, 1000}, {150}},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     for (const Family& family : kFamilies) {
-        benchmark::RegisterBenchmark((std::string("new/") + family.name).c_str(), search_family,
-                                     family.name, false)
+        const std::string name = family.name;
+        benchmark::RegisterBenchmark(("search/" + name).c_str(), search_family, name, false)
             ->ArgsProduct({family.sizes})
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("plain/") + family.name).c_str(), search_family,
-                                     family.name, true)
-            ->Arg(family.plain_size)
+        benchmark::RegisterBenchmark(("reference/" + name).c_str(), search_family, name, true)
+            ->ArgsProduct({family.reference_sizes})
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

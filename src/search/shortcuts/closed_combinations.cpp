@@ -1,4 +1,4 @@
-// Closing completed combinations; see found_combinations.h.
+// Closing completed combinations; see closed_combinations.h.
 #include "search/shortcuts/closed_combinations.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // every end of its window at once.
 //
 // A search that cannot come back to a starting level (see can_return_to_start
-// in pure_search.h) does nothing but look for its first completion: its
+// in search_run.cpp) does nothing but look for its first completion: its
 // outcome depends only on the amount it looks for, where its window starts
 // and where it ends. Whole passes see the same position with the same amount
 // and windows that end one entry earlier each time, so they ask the same
