@@ -31,20 +31,20 @@
 #include <vector>
 
 struct CallKey {
-    std::uint32_t target_bits;
-    std::uint64_t list_id;
-    std::size_t begin;
+    std::uint32_t target_bits = 0;
+    std::uint64_t list_id = 0;
+    std::size_t begin = 0;
 };
 
 struct MemoSlot {
     CallKey key;
-    std::size_t end;            // the end of the window the call searched
-    std::size_t last_taken;     // when it found: the position of the last entry it took
-    std::uint64_t attempts;     // rotation attempts the call made, all of which failed
-    std::uint32_t closed_with;  // the entry a starting level closed its combination with
-    bool found;
-    bool closed;  // closed_with holds an entry
-    bool used;
+    std::size_t end = 0;            // the end of the window the call searched
+    std::size_t last_taken = 0;     // when it found: the position of the last entry it took
+    std::uint64_t attempts = 0;     // rotation attempts the call made, all of which failed
+    std::uint32_t closed_with = 0;  // the entry a starting level closed its combination with
+    bool found = false;
+    bool closed = false;  // closed_with holds an entry
+    bool used = false;
 };
 
 // A table that starts small and doubles as it fills, up to a size that grows
@@ -52,8 +52,8 @@ struct MemoSlot {
 // older one when their slots collide.
 struct CallMemo {
     std::vector<MemoSlot> slots;
-    std::size_t largest;  // the most slots it may grow to
-    std::size_t stored;   // slots in use
+    std::size_t largest = 0;  // the most slots it may grow to
+    std::size_t stored = 0;   // slots in use
 };
 
 CallMemo make_call_memo(std::size_t list_length);

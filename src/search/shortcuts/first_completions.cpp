@@ -56,6 +56,8 @@ void FirstCompletions::prepare() {
     // least to be taken), over the reading.
     running_.assign(positions + 1, 0.0);
     exact_ = true;
+    // Bound: an entry nearly equal to an amount r is below r * (1 + 2^-22)
+    // (see find_grid); 2^-21 leaves room for the product's rounding.
     const double biggest = static_cast<double>(largest_) * (1.0 + 0x1p-21);
     for (std::size_t position = 0; position < positions; ++position) {
         const float x = list_.at(position);
@@ -171,6 +173,10 @@ bool FirstCompletions::window_holds_enough(float amount, std::size_t start, std:
     const double held = running_[end] - running_[start];
     double slack = 0.0;
     if (!exact_) {
+        // Bound: a unit in the last place of the amount is at most
+        // value * 2^-23, a combination holds at most end - start entries, and
+        // twice that covers the sums of this bound in double; each running
+        // total is within size * 2^-53 of running_[end], and 2^-51 covers two.
         const double ulp = value * 0x1p-23;
         slack = (static_cast<double>(end - start) / 2.0 + 2.0) * 2.0 * ulp +
                 running_[end] * static_cast<double>(running_.size()) * 0x1p-51;

@@ -38,8 +38,8 @@
 // One first completion: the positions of the entries taken, in the order the
 // search took them, and the ends of the window it is the first for.
 struct FirstCompletion {
-    std::size_t lowest_end;
-    std::size_t highest_end;
+    std::size_t lowest_end = 0;
+    std::size_t highest_end = 0;
     std::vector<std::uint32_t> positions;
 };
 
@@ -63,11 +63,11 @@ class FirstCompletions {
 
   private:
     struct Node {
-        float amount;
-        std::uint32_t start;
-        std::uint32_t at;         // the next position to visit
-        double fits_below;        // fit_bound(amount)
-        std::size_t work_before;  // work_ when it was entered
+        float amount = 0.0F;
+        std::uint32_t start = 0;
+        std::uint32_t at = 0;         // the next position to visit
+        double fits_below = 0.0;      // fit_bound(amount)
+        std::size_t work_before = 0;  // work_ when it was entered
     };
     struct Bound {
         std::uint64_t key = UINT64_MAX;

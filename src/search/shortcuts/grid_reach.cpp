@@ -6,8 +6,11 @@
 
 namespace {
 
+// Grids tried: whole units, tenths, hundredths, ... up to millionths.
 constexpr int kMostDecimals = 6;
-// Grids finer than this many units in the largest amount are not worth it.
+// Grids finer than this many units in the largest amount are not worth it
+// (the tables hold one cell per unit); this also keeps chains below 2^23
+// terms, which the bound on the most distance relies on.
 constexpr double kMostUnits = 0x1p22;
 constexpr std::size_t kMostTables = 4096;
 
@@ -30,7 +33,10 @@ GridUnits find_grid(const std::vector<float>& entries, float largest) {
         return grid;
     }
     // An entry above this is too big for every amount, as one to take or to
-    // end on; it can be left out of the grid.
+    // end on; it can be left out of the grid. Bound: an entry x nearly equal
+    // to an amount r has |x - r| within |x| * 2^-23 but for the rounding of
+    // the difference, so x < r * (1 + 2^-22); 2^-21 leaves room for the
+    // product's rounding in double.
     const double biggest = static_cast<double>(largest) * (1.0 + 0x1p-21);
     double per_unit = 1.0;
     for (int decimals = 0; decimals <= kMostDecimals; ++decimals, per_unit *= 10.0) {
@@ -52,7 +58,9 @@ GridUnits find_grid(const std::vector<float>& entries, float largest) {
                 return grid;
             }
             // Within 0.9 of a unit in the last place; the bounds below allow a
-            // whole one, which covers the rounding of this test in double.
+            // whole one. Bound: the test itself rounds in double, by some
+            // 2^-52 of the value, far less than the 0.1 of a unit in the last
+            // place of a float (at least 2^-25 of the value) left between.
             const double units = std::nearbyint(value * per_unit);
             if (std::fabs(value - units / per_unit) > 0.9 * ulp_of(value)) {
                 on_grid = false;
@@ -85,7 +93,9 @@ GridUnits find_grid(const std::vector<float>& entries, float largest) {
 GridReach::GridReach(const GridUnits& grid, std::size_t period, std::size_t positions,
                      float largest, std::size_t memory)
     : grid_(grid), period_(period), swept_(positions) {
-    // Room above the largest amount for the distances bounded below.
+    // Room above the largest amount for the distances bounded below. Not a
+    // safety margin: an amount whose units reach past the tables is answered
+    // "may complete" (may_complete).
     width_ = static_cast<std::size_t>(
                  std::ceil(static_cast<double>(largest) * grid.per_unit * (1.0 + 0x1p-10))) +
              2;
@@ -213,8 +223,10 @@ bool GridReach::may_complete(float amount, std::size_t start, std::size_t end) {
         return true;  // never asked: amounts stay whole when all is exact
     }
     const double per_unit = grid_.per_unit;
-    // The whole numbers of units within the widest distance of the amount;
-    // scaling in double rounds by far less than a part in 2^40.
+    // The whole numbers of units within the widest distance of the amount.
+    // Bound: the difference and the scaling round in double by at most
+    // 2^-52 of |lo| or |hi| each, well inside the 2^-40 the range is widened
+    // by; a wider range only looks at more candidates.
     const double lo = (value - widest_) * per_unit;
     const double hi = (value + widest_) * per_unit;
     const auto first = static_cast<std::int64_t>(std::ceil(lo - std::fabs(lo) * 0x1p-40));
@@ -228,7 +240,13 @@ bool GridReach::may_complete(float amount, std::size_t start, std::size_t end) {
     for (std::int64_t c = std::max<std::int64_t>(first, 1); c <= last; ++c) {
         const auto at = static_cast<std::size_t>(c);
         const double distance = std::fabs(value - static_cast<double>(c) / per_unit);
-        if (most_distance_[at] < 0.0 || distance > most_distance_[at] * (1.0 + 0x1p-30)) {
+        // Bound: the most distance is a sum along a chain of at most width_
+        // (below 2^23) terms in double, each rounding by 2^-53 of the sum,
+        // so it is within 2^-30 of the true sum; the distance here rounds by
+        // at most 2^-52 of the amount (the quotient and the difference),
+        // which 2^-50 of it covers.
+        const double slack = most_distance_[at] * 0x1p-30 + std::fabs(value) * 0x1p-50;
+        if (most_distance_[at] < 0.0 || distance > most_distance_[at] + slack) {
             continue;  // no chain that makes c can complete this amount
         }
         const std::uint16_t length = (*found.table)[at];

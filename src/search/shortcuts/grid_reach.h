@@ -69,8 +69,8 @@ class GridReach {
     static constexpr std::uint16_t kFar = 0xFFFE;   // a window this long or longer
 
     struct Found {
-        const Lengths* table;
-        std::size_t from;  // the start it is the table of
+        const Lengths* table = nullptr;
+        std::size_t from = 0;  // the start it is the table of
     };
     // The table of the latest start at or before `start` that is kept.
     Found table_at_or_before(std::size_t start);
