@@ -357,12 +357,16 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
     }
 
     // What is remembered of the same search (see call_memo.h).
+    if (!memo_worth_asking()) {
+        return RestOutcome::kMustSearch;
+    }
     const MemoSlot* remembered = remembered_call(memo_, key_of(call, rest, begin));
     if (remembered == nullptr) {
         return RestOutcome::kMustSearch;
     }
     const std::size_t shift = begin >= state.list.period() ? state.list.period() : 0;
     const std::size_t end = call.end - shift;
+    ++memo_use_.answered;
     if (remembered->attempts > 0) {
         if (remembered->end != end) {
             return RestOutcome::kMustSearch;
@@ -381,6 +385,29 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
         return RestOutcome::kNotFound;  // it would close a combination stored already
     }
     return RestOutcome::kMustSearch;
+}
+
+bool SearchRun::memo_worth_asking() {
+    // The memo only ever saves work, so leaving it aside changes nothing but
+    // the time: when searches seldom repeat (amounts with cents and credit
+    // notes make ever new rests), looking them up and remembering them costs
+    // more than it saves. Its use is measured over windows of lookups and it
+    // is left aside while it pays in fewer than one in 32; now and then it is
+    // tried again, since a run's searches may come to repeat.
+    constexpr std::uint64_t kWindow = std::uint64_t{1} << 14;
+    constexpr std::uint64_t kTrialAfter = std::uint64_t{1} << 18;
+    if (!memo_use_.on) {
+        if (++memo_use_.skipped < kTrialAfter) {
+            return false;
+        }
+        memo_use_ = MemoUse{};
+    }
+    if (++memo_use_.asked == kWindow) {
+        memo_use_.on = memo_use_.answered * 32 >= memo_use_.asked;
+        memo_use_.asked = 0;
+        memo_use_.answered = 0;
+    }
+    return true;
 }
 
 void SearchRun::enter_rest(float rest) {
@@ -422,13 +449,16 @@ void SearchRun::note_taken_last() {
 
 void SearchRun::note_rest_closed(float number) {
     const SearchCall& call = calls_.back();
+    if (!memo_use_.on) {
+        return;
+    }
     remember_closing(memo_, key_of(call, call.target - number, call.at + 1), bits_of(number));
 }
 
 void SearchRun::finish(bool found) {
     const SearchCall call = calls_.back();
     const std::uint64_t made = attempts_ - call.attempts_before;
-    if (!call.rotated_inside && (!found || made == 0)) {
+    if (memo_use_.on && !call.rotated_inside && (!found || made == 0)) {
         const StoredList& list = lists_[call.list]->list;
         const std::size_t shift = call.begin >= list.period() ? list.period() : 0;
         remember_call(memo_, key_of(call, call.target, call.begin), call.end - shift, made, found,

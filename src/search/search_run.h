@@ -128,6 +128,7 @@ class SearchRun {
     RestOutcome from_completions(const FirstCompletion* found, float number);
     void close_combination(const NumberList& combination);
     CallKey key_of(const SearchCall& call, float target, std::size_t begin) const;
+    bool memo_worth_asking();
 
     const NumberList& numbers_;
     float total_;
@@ -139,6 +140,14 @@ class SearchRun {
     std::vector<SearchCall> calls_;
     ClosedCombinations closed_;
     CallMemo memo_;
+    // How often the memo has answered lately (see memo_worth_asking).
+    struct MemoUse {
+        bool on = true;
+        std::uint64_t asked = 0;
+        std::uint64_t answered = 0;
+        std::uint64_t skipped = 0;
+    };
+    MemoUse memo_use_;
     NumberList found_entries_;
     std::size_t last_taken_ = 0;  // when a call found: the position of the last entry taken
     bool top_found_ = false;
