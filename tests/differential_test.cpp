@@ -15,8 +15,8 @@
 
 #include "support/families.h"
 #include "support/generated_lists.h"
-#include "support/test_name.h"
 #include "support/oracle.h"
+#include "support/test_name.h"
 
 namespace {
 

@@ -74,7 +74,8 @@ std::int64_t ledger_entry(std::uint64_t& state) {
 }
 
 std::int64_t fee_entry(std::uint64_t& state) {
-    return next_below(state, 4) != 0 ? 4999 : static_cast<std::int64_t>(100 + next_below(state, 89901));
+    return next_below(state, 4) != 0 ? 4999
+                                     : static_cast<std::int64_t>(100 + next_below(state, 89901));
 }
 
 std::int64_t whole_entry(std::uint64_t& state) {
@@ -128,8 +129,8 @@ std::string session_of(const Shape& shape, std::uint64_t n, std::uint64_t& state
 
 const std::vector<std::string>& family_names() {
     static const std::vector<std::string> names = {
-        "invoice", "credit", "ledger",  "fees",        "whole",      "prices",  "statement",
-        "ones",    "ones-pair", "too-big", "unreachable", "counting"};
+        "invoice",   "credit", "ledger",    "fees",    "whole",       "prices",
+        "statement", "ones",   "ones-pair", "too-big", "unreachable", "counting"};
     return names;
 }
 
@@ -157,8 +158,8 @@ std::string family_session(const std::string& family, std::uint64_t n, std::uint
         return session_of({2, statement_entry, 5, kNoSum}, n, state);
     }
     if (family == "ones" || family == "ones-pair") {
-        return session_of({0, one_entry, 0, family == "ones" ? static_cast<std::int64_t>(n) : 2},
-                          n, state);
+        return session_of({0, one_entry, 0, family == "ones" ? static_cast<std::int64_t>(n) : 2}, n,
+                          state);
     }
     if (family == "too-big") {
         return session_of({0, too_big_entry, 0, 500}, n, state);
