@@ -146,7 +146,7 @@ std::string family_session(const std::string& family, std::uint64_t n, std::uint
         return session_of({2, ledger_entry, 4, kNoSum}, n, state);
     }
     if (family == "fees") {
-        return session_of({2, fee_entry, 0, 12 * 4999}, n, state);
+        return session_of({2, fee_entry, 0, std::int64_t{12} * 4999}, n, state);
     }
     if (family == "whole") {
         return session_of({0, whole_entry, 6, kNoSum}, n, state);

@@ -139,7 +139,7 @@ void GridReach::bound_distances(std::size_t positions) {
     most_distance_.assign(width_, -1.0);
     for (std::size_t b = positions; b-- > 0;) {
         const std::int64_t u = grid_.units[b % period_];
-        if (u == kNoUnits || u <= 0 || u >= static_cast<std::int64_t>(width_)) {
+        if (u <= 0 || u >= static_cast<std::int64_t>(width_)) {  // kNoUnits is below 0
             continue;  // a zero leaves the amount exactly as it was
         }
         const auto shift = static_cast<std::size_t>(u);
