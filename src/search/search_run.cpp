@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 
 #include "search/search_state.h"
@@ -33,13 +32,14 @@ bool may_fit(float entry, float amount) {
 // whole passes, kept for the calls to come: the same level recurs in later
 // passes with windows that end earlier.
 struct KnownCompletions {
+    std::uint64_t key = UINT64_MAX;  // the rest's bits and the start
     std::size_t highest_end = 0;
     std::vector<FirstCompletion> found;
 };
 
-// Searches below levels that are not whole passes, remembered at most; past
-// that the memory of them starts again empty.
-constexpr std::size_t kMostKnown = std::size_t{1} << 16;
+// Slots for searches below levels that are not whole passes: 64 per entry of
+// the list, up to 2^14.
+constexpr int kMostKnownBits = 14;
 
 }  // namespace
 
@@ -50,12 +50,18 @@ struct SearchRun::ListState {
     // It holds a negative entry, which makes what is left grow, so that a
     // search below a starting level may come back to one.
     bool raises_rests = false;
+    // When it does: running totals over the reading of the sizes of its
+    // negative entries, by how much they can raise what is left.
+    std::vector<double> lifts;
     std::unique_ptr<FitIndex> fit;
     std::unique_ptr<PassSchedule> passes;
     bool first_pass_settled = false;
     std::unique_ptr<FirstCompletions> completions;
-    std::unordered_map<std::uint64_t, KnownCompletions> known;
-    int adds_up = -1;  // whether the whole list adds up to the total exactly (-1: not known)
+    // A table of fixed size where a newer search takes the place of an older
+    // one when their slots collide.
+    std::vector<KnownCompletions> known;
+    int known_bits = 0;  // it has 2^known_bits slots
+    int adds_up = -1;    // whether the whole list adds up to the total exactly (-1: not known)
     bool whole_list_closed = false;
 };
 
@@ -193,11 +199,46 @@ FirstCompletions& SearchRun::completions_of(std::uint32_t list) {
     return *state.completions;
 }
 
-bool SearchRun::can_return_to_start(std::uint32_t list, float rest) const {
+bool SearchRun::can_return_to_start(std::uint32_t list, float rest, std::size_t begin,
+                                    std::size_t end) {
     // Without negative entries what is left only falls along a chain, so from
     // an amount below the total that is not nearly the total it never comes
     // back to one that is.
-    return lists_[list]->raises_rests || !(rest <= total_) || nearly_equal(rest, total_);
+    if (!(rest <= total_) || nearly_equal(rest, total_)) {
+        return true;
+    }
+    ListState& state = state_of(list);
+    if (!state.raises_rests) {
+        return false;
+    }
+    // A negative entry raises what is left by its size (an infinite one
+    // ends a combination instead, being nearly equal to every amount), so
+    // along a chain in [begin, end) what is left stays at or below the
+    // amount plus the sizes of the window's negative entries, but for the
+    // rounding of each raise: 2^-24 of what it comes to, at most
+    // |rest| + lift. Bound: the first amount at or below the total to be
+    // nearly equal to it lies above total * (1 - 2^-22), for a positive
+    // total; 2^-21 and a rounding of 2^-22 per step leave room for the
+    // arithmetic here in double.
+    if (!(total_ > 0.0F) || !std::isfinite(total_)) {
+        return true;
+    }
+    if (state.lifts.empty()) {
+        const std::size_t positions = 2 * state.list.period();
+        state.lifts.assign(positions + 1, 0.0);
+        for (std::size_t p = 0; p < positions; ++p) {
+            const float x = state.list.at(p);
+            const bool negative = std::isfinite(x) && x < 0.0F;
+            state.lifts[p + 1] = state.lifts[p] - (negative ? static_cast<double>(x) : 0.0);
+        }
+    }
+    // The running totals round by at most 2^-53 of the last one per entry.
+    const double lift = state.lifts[end] - state.lifts[begin] +
+                        state.lifts.back() * static_cast<double>(state.lifts.size()) * 0x1p-52;
+    const double value = static_cast<double>(rest);
+    const double steps = static_cast<double>(end - begin) + 2.0;
+    const double highest = value + lift + (std::fabs(value) + lift) * steps * 0x1p-22;
+    return !(highest < static_cast<double>(total_) * (1.0 - 0x1p-21));
 }
 
 bool SearchRun::whole_list_completes(std::uint32_t list) {
@@ -259,7 +300,7 @@ void SearchRun::settle_whole_pass(const SearchCall& call) {
         }
         if (definitely_less(x, total_)) {
             const float rest = total_ - x;
-            if (can_return_to_start(call.list, rest)) {
+            if (can_return_to_start(call.list, rest, p + 1, call.end)) {
                 continue;
             }
             const std::vector<FirstCompletion>& found =
@@ -312,7 +353,7 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
         return RestOutcome::kNotFound;  // no entries after it: no position to visit
     }
     ListState& state = state_of(call.list);
-    if (!can_return_to_start(call.list, rest)) {
+    if (!can_return_to_start(call.list, rest, begin, call.end)) {
         if (call.whole_pass && close_whole_list(call)) {
             return RestOutcome::kNotFound;  // closed already, once for all passes
         }
@@ -340,11 +381,16 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
             return from_completions(now, number);
         }
         const std::uint64_t key = (std::uint64_t{bits_of(rest)} << 32) | begin;
-        if (state.known.size() > kMostKnown) {
-            state.known.clear();
+        if (state.known.empty()) {
+            const std::size_t wanted = std::bit_ceil(64 * state.list.period());
+            state.known_bits = std::min(kMostKnownBits, std::countr_zero(wanted));
+            state.known.resize(std::size_t{1} << state.known_bits);
         }
-        KnownCompletions& known = state.known[key];
-        if (known.highest_end < call.end) {
+        // The slot: the top bits of the key's hash.
+        KnownCompletions& known = state.known[static_cast<std::size_t>(
+            (key * 0x9E3779B97F4A7C15ULL) >> (64 - state.known_bits))];
+        if (known.key != key || known.highest_end < call.end) {
+            known.key = key;
             known.found = completions.find(rest, begin, begin + 1, call.end);
             known.highest_end = call.end;
         }

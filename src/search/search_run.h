@@ -121,7 +121,7 @@ class SearchRun {
     ListState& state_of(std::uint32_t list);
     static const FitIndex& fit_of(ListState& state);
     FirstCompletions& completions_of(std::uint32_t list);
-    bool can_return_to_start(std::uint32_t list, float rest) const;
+    bool can_return_to_start(std::uint32_t list, float rest, std::size_t begin, std::size_t end);
     void settle_whole_pass(const SearchCall& call);
     bool whole_list_completes(std::uint32_t list);
     bool close_whole_list(const SearchCall& call);

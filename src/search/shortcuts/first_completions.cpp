@@ -65,6 +65,7 @@ void FirstCompletions::prepare() {
         running_[position + 1] = running_[position] + (counts ? static_cast<double>(x) : 0.0);
         exact_ = exact_ && (!counts || (x < 0x1p23F && x == std::nearbyint(x)));
         infinite_ = infinite_ || std::isinf(x);
+        signed_ = signed_ || (std::isfinite(x) && x < 0.0F);
     }
     exact_ = exact_ && largest_ < 0x1p24F && largest_ == std::nearbyint(largest_);
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(1024, 256 * positions));
@@ -87,6 +88,12 @@ void FirstCompletions::add_table() {
     // once the searches since the last one have done about as much work as it
     // took, so that they at most double the time of a search that needs none.
     const std::size_t positions = 2 * list_.period();
+    // The tables hold amounts no larger than the sum, and searches in a list
+    // with negative entries look for larger ones.
+    if (signed_) {
+        next_table_at_ = SIZE_MAX;
+        return;
+    }
     if (grid_.found && !grid_tried_) {
         grid_tried_ = true;
         grid_reach_ =
@@ -168,6 +175,9 @@ bool FirstCompletions::window_holds_enough(float amount, std::size_t start, std:
     // part in 2^52 of the largest running total per entry added otherwise.
     if (infinite_) {
         return true;  // an infinity of either sign ends a combination whatever is left
+    }
+    if (signed_) {
+        return true;  // negative entries may be taken, and their total is not bounded here
     }
     const double value = static_cast<double>(amount);
     const double held = running_[end] - running_[start];

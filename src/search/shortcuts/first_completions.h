@@ -105,4 +105,5 @@ class FirstCompletions {
     std::vector<double> running_;
     bool exact_ = false;
     bool infinite_ = false;
+    bool signed_ = false;  // some entries are negative
 };
