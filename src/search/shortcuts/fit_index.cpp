@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::size_t kBlock = 64;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kDirect = 8;
 
 }  // namespace
 
@@ -88,6 +89,16 @@ std::size_t FitIndex::first_at_level(std::size_t level, std::size_t from, std::s
 
 std::size_t FitIndex::first_fitting(std::size_t from, std::size_t to, double bound) const {
     if (from >= to || std::isnan(bound)) {
+        return to;
+    }
+    // The next few entries directly: most searches stop at one of them.
+    const std::size_t direct = std::min(to, from + kDirect);
+    for (; from < direct; ++from) {
+        if (fit_key(entries_[from]) <= bound) {
+            return from;
+        }
+    }
+    if (from >= to) {
         return to;
     }
     const std::size_t found = first_at_level(0, from, to, bound);
