@@ -1,0 +1,284 @@
+// The table of amounts that the entries of a list can complete, and from how
+// late a start (search/shortcuts/reach_table.h), against the plain search of
+// every window [start, end) (support/inner_search.h): for every start and
+// many amounts, near the sums of subsets, an ulp or two either side of them,
+// and random ones; and what the table promises when its build gives up.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dialogue/read_number.h"
+#include "search/shortcuts/float_keys.h"
+#include "search/shortcuts/reach_table.h"
+#include "support/inner_search.h"
+#include "support/test_name.h"
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kDenormMin = std::numeric_limits<float>::denorm_min();
+const KeyRange kEveryKey{key_of(-kInf), key_of(kInf)};
+
+// An amount of cents as the user types it.
+float typed_cents(std::uint64_t cents) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(cents / 100),
+                  static_cast<unsigned long long>(cents % 100));
+    return scan_number(text);
+}
+
+std::string describe(const std::vector<float>& entries) {
+    std::string text;
+    for (const float x : entries) {
+        char one[48];
+        std::snprintf(one, sizeof one, " %.9g", static_cast<double>(x));
+        text += one;
+    }
+    return text;
+}
+
+enum class Kind {
+    kCents,         // amounts with cents, as typed
+    kWhole,         // small whole numbers, many repeated
+    kRepeatedCent,  // a few cent values, each many times
+    kCentsAndOdd,   // cents with zeros and NaN among them
+    kSigned,        // whole numbers and cents of both signs, zeros of both signs
+    kExtreme,       // infinities, tiny and huge entries, denormals
+    kTolerance,     // whole numbers and entries the size of their tolerance
+};
+
+struct ListCase {
+    const char* what;
+    Kind kind;
+    // Whether the table covers every key, or only the amounts below a
+    // starting level: positive and no larger than the entries' total.
+    bool every_key;
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const ListCase kLists[] = {
+    {"cent amounts", Kind::kCents, false},
+    {"cent amounts over every key", Kind::kCents, true},
+    {"small whole numbers", Kind::kWhole, false},
+    {"a few cent values repeated", Kind::kRepeatedCent, false},
+    {"cents with zeros and NaN", Kind::kCentsAndOdd, false},
+    {"entries of both signs", Kind::kSigned, true},
+    {"infinities, tiny and huge entries", Kind::kExtreme, true},
+    {"entries the size of the tolerance of others", Kind::kTolerance, false},
+};
+
+float entry_of(Kind kind, std::mt19937_64& random) {
+    switch (kind) {
+        case Kind::kCents:
+            return typed_cents(1 + random() % 5000);
+        case Kind::kWhole:
+            return static_cast<float>(1 + random() % 6);
+        case Kind::kRepeatedCent: {
+            const std::uint64_t values[] = {10, 25, 5, 199};
+            return typed_cents(values[random() % 4]);
+        }
+        case Kind::kCentsAndOdd:
+            switch (random() % 8) {
+                case 0:
+                    return random() % 2 == 0 ? 0.0F : -0.0F;
+                case 1:
+                    return kNaN;
+                default:
+                    return typed_cents(1 + random() % 300);
+            }
+        case Kind::kSigned: {
+            const float x =
+                random() % 2 == 0 ? static_cast<float>(random() % 7) : typed_cents(random() % 1000);
+            return random() % 3 == 0 ? -x : x;
+        }
+        case Kind::kExtreme: {
+            const float values[] = {kInf, -kInf,          1e-30F,     1e-8F,  3e38F, 1.0F,
+                                    2.5F, 3 * kDenormMin, kDenormMin, -1e-8F, 0.0F,  1e30F};
+            return values[random() % (sizeof values / sizeof values[0])];
+        }
+        case Kind::kTolerance: {
+            // An ulp of one is 2^-23: what is left of an amount just past
+            // the nearly-equal range of an entry is of this size.
+            const float values[] = {1.0F,     2.0F,     4.0F,         0x1p-22F,
+                                    0x1p-21F, 0x1p-20F, 3 * 0x1p-23F, 0x1.8p-21F};
+            return values[random() % (sizeof values / sizeof values[0])];
+        }
+    }
+    return 0.0F;
+}
+
+// Amounts to ask about: the sums of random subsets added up either way,
+// their neighbours two ulps either side, and random amounts; over every key
+// also zeros, negative amounts, infinities and NaN.
+std::vector<float> amounts_for(const std::vector<float>& entries, bool every_key,
+                               std::mt19937_64& random) {
+    std::vector<float> amounts;
+    auto with_neighbours = [&amounts](float amount) {
+        float below = amount;
+        float above = amount;
+        amounts.push_back(amount);
+        for (int step = 0; step < 2; ++step) {
+            below = std::nextafter(below, -kInf);
+            above = std::nextafter(above, kInf);
+            amounts.push_back(below);
+            amounts.push_back(above);
+        }
+    };
+    for (int i = 0; i < 40; ++i) {
+        const std::uint64_t subset = random();
+        float forward = 0.0F;
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            if ((subset >> j) & 1U) {
+                forward += entries[j];
+            }
+        }
+        float backward = 0.0F;
+        for (std::size_t j = entries.size(); j-- > 0;) {
+            if ((subset >> j) & 1U) {
+                backward += entries[j];
+            }
+        }
+        with_neighbours(forward);
+        if (backward != forward) {
+            with_neighbours(backward);
+        }
+    }
+    for (int i = 0; i < 20; ++i) {
+        amounts.push_back(typed_cents(random() % 20000));
+        amounts.push_back(static_cast<float>(random() % 40));
+    }
+    if (every_key) {
+        for (const float special : {0.0F, -0.0F, -1.0F, -2.5F, kInf, -kInf, kNaN, 1e-30F}) {
+            amounts.push_back(special);
+        }
+    }
+    return amounts;
+}
+
+// The range of amounts a table is built for: every key, or the positive
+// amounts up to the total of the positive entries, a little over.
+KeyRange amounts_range(const std::vector<float>& entries, bool every_key) {
+    if (every_key) {
+        return kEveryKey;
+    }
+    float total = 0.0F;
+    for (const float x : entries) {
+        total += x > 0.0F ? x : 0.0F;
+    }
+    return {key_of(kDenormMin), key_of(total * 1.01F + 1.0F)};
+}
+
+class ReachTableCase : public testing::TestWithParam<ListCase> {};
+
+TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
+    const ListCase& c = GetParam();
+    std::mt19937_64 random(static_cast<std::uint64_t>(c.kind) * 7 + (c.every_key ? 1 : 0));
+    for (std::size_t length = 0; length <= 14; length += 1 + random() % 3) {
+        std::vector<float> entries;
+        for (std::size_t i = 0; i < length; ++i) {
+            entries.push_back(entry_of(c.kind, random));
+        }
+        const auto entry_at = [&entries](std::size_t i) { return entries[i]; };
+        const KeyRange range = amounts_range(entries, c.every_key);
+        std::size_t work = 0;
+        const ReachTable table = build_reach_table(entry_at, entries.size(), range,
+                                                   std::numeric_limits<std::size_t>::max(), &work);
+        ASSERT_TRUE(table.complete()) << describe(entries);
+        NothingFound nothing;
+        for (const float amount : amounts_for(entries, c.every_key, random)) {
+            const bool covered =
+                !std::isnan(amount) && range.lo <= key_of(amount) && key_of(amount) <= range.hi;
+            std::int64_t latest = -1;
+            for (std::size_t start = 0; start <= entries.size() + 1; ++start) {
+                const bool plain = covered && inner_search_completes(entry_at, amount, start,
+                                                                     entries.size(), &nothing);
+                if (plain) {
+                    latest = static_cast<std::int64_t>(start);
+                }
+                ASSERT_EQ(table.completable(amount, start), plain)
+                    << "entries" << describe(entries) << ", amount " << amount << " (bits "
+                    << std::bit_cast<std::uint32_t>(amount) << "), start " << start;
+            }
+            if (!std::isnan(amount)) {
+                ASSERT_EQ(table.latest_start(key_of(amount)), latest)
+                    << "entries" << describe(entries) << ", amount " << amount;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReachTable, ReachTableCase, testing::ValuesIn(kLists),
+                         [](const testing::TestParamInfo<ListCase>& info) {
+                             return test_name(info.param.what);
+                         });
+
+// The build gives up once its work goes over the budget, and the table it
+// gives then counts every amount as completable from every start; with the
+// budget its full build took, it is complete.
+TEST(ReachTable, ATableOverItsBudgetCountsEverythingAsCompletable) {
+    std::mt19937_64 random(99);
+    for (const Kind kind : {Kind::kCents, Kind::kWhole, Kind::kSigned}) {
+        std::vector<float> entries;
+        for (int i = 0; i < 12; ++i) {
+            entries.push_back(entry_of(kind, random));
+        }
+        const auto entry_at = [&entries](std::size_t i) { return entries[i]; };
+        std::size_t full_work = 0;
+        const ReachTable full =
+            build_reach_table(entry_at, entries.size(), kEveryKey,
+                              std::numeric_limits<std::size_t>::max(), &full_work);
+        ASSERT_TRUE(full.complete());
+        ASSERT_GT(full_work, 0U);
+
+        std::size_t work = 0;
+        const ReachTable enough =
+            build_reach_table(entry_at, entries.size(), kEveryKey, full_work, &work);
+        EXPECT_TRUE(enough.complete()) << describe(entries);
+        EXPECT_EQ(work, full_work);
+
+        for (const std::size_t budget : {full_work - 1, full_work / 2, std::size_t{0}}) {
+            const ReachTable over =
+                build_reach_table(entry_at, entries.size(), kEveryKey, budget, &work);
+            EXPECT_FALSE(over.complete()) << describe(entries) << ", budget " << budget;
+            EXPECT_GT(work, budget);
+            for (const float amount : {1.0F, 12.34F, 0.0F, -3.0F, 1e30F, kInf, kNaN}) {
+                for (std::size_t start = 0; start <= entries.size() + 1; ++start) {
+                    EXPECT_TRUE(over.completable(amount, start))
+                        << describe(entries) << ", budget " << budget << ", amount " << amount
+                        << ", start " << start;
+                }
+            }
+        }
+    }
+}
+
+// Amounts outside the keys a table is built for count as never completable,
+// even where the plain search completes them.
+TEST(ReachTable, AmountsOutsideItsKeysAreNeverCompletable) {
+    const std::vector<float> entries = {1.0F, 2.0F, 3.0F, 4.0F};
+    const auto entry_at = [&entries](std::size_t i) { return entries[i]; };
+    const KeyRange range{key_of(2.0F), key_of(5.0F)};
+    const ReachTable table =
+        build_reach_table(entry_at, entries.size(), range, std::numeric_limits<std::size_t>::max());
+    ASSERT_TRUE(table.complete());
+    for (const float amount : {1.0F, 6.0F, 10.0F}) {
+        ASSERT_TRUE(inner_search_completes(entry_at, amount, 0, entries.size()));
+        EXPECT_FALSE(table.completable(amount, 0)) << amount;
+    }
+    EXPECT_TRUE(table.completable(5.0F, 0));
+    EXPECT_TRUE(table.completable(4.0F, 3));
+    EXPECT_FALSE(table.completable(5.0F, 3));
+}
+
+}  // namespace
