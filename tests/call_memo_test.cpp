@@ -6,6 +6,7 @@
 // grows with the list.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -119,9 +120,10 @@ TEST_P(CallMemoCase, GivesWhatWasLastRememberedUnderTheKey) {
             ASSERT_NE(remembered_call(memo, key), nullptr) << "step " << step;
             ASSERT_NO_FATAL_FAILURE(expect_same(memo, model, key));
         }
-        // The table doubles, never beyond its largest size, and counts the
-        // slots it uses.
-        ASSERT_TRUE(memo.slots.size() == size || memo.slots.size() == 2 * size || size == 0)
+        // The table only doubles (once or more), never beyond its largest
+        // size, and counts the slots it uses.
+        ASSERT_TRUE(size == 0 || (memo.slots.size() >= size && memo.slots.size() % size == 0 &&
+                                  std::has_single_bit(memo.slots.size() / size)))
             << size << " to " << memo.slots.size();
         size = memo.slots.size();
         ASSERT_LE(size, largest);
@@ -184,10 +186,10 @@ TEST(CallMemo, TheLargestSizeGrowsWithTheList) {
 
 // While the table can still grow, it forgets no call: only once it has
 // reached its largest size does a newer call take an older one's place.
-// Disabled: here the table forgets the call of begin 51 while it holds 81
-// calls in 256 slots and could grow to 16384, since four calls that share a
-// slot push the oldest out at any size.
-TEST(CallMemo, DISABLED_ForgetsNothingWhileItCanStillGrow) {
+// Calls whose keys differ only in their start, as a search makes them: four
+// that share a slot must not push an older one out while the table can
+// still grow.
+TEST(CallMemo, ForgetsNothingWhileItCanStillGrow) {
     CallMemo memo = make_call_memo(1000);
     for (std::size_t begin = 0; begin < 82; ++begin) {
         remember_call(memo, CallKey{0x3f800000U, 1, begin}, begin + 1, 0, false, 0);

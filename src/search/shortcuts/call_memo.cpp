@@ -57,21 +57,44 @@ const MemoSlot* remembered_call(const CallMemo& memo, const CallKey& key) {
 
 namespace {
 
-// Puts `key` into its slot; when every way of the slot is taken by another
-// call, the newest move to the front and the oldest falls out at the back.
-void place(CallMemo& memo, const MemoSlot& entry) {
+// Puts `entry` into one of the ways of its slot: the one that holds its key,
+// or a free one. False when every way holds another call.
+bool place_free(CallMemo& memo, const MemoSlot& entry) {
     const std::size_t first = slot_of(memo, entry.key);
     for (std::size_t way = 0; way < kWays; ++way) {
         MemoSlot& slot = memo.slots[first + way];
         if (!slot.used || same_key(slot.key, entry.key)) {
             memo.stored += slot.used ? 0 : 1;
             slot = entry;
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+// The same, but when every way is taken the newest moves to the front and
+// the oldest falls out at the back.
+void place(CallMemo& memo, const MemoSlot& entry) {
+    if (place_free(memo, entry)) {
+        return;
+    }
+    const std::size_t first = slot_of(memo, entry.key);
     const auto begin = memo.slots.begin() + static_cast<std::ptrdiff_t>(first);
     std::move_backward(begin, begin + kWays - 1, begin + kWays);
     memo.slots[first] = entry;
+}
+
+// Doubles the table (or makes its first slots), keeping every call in it.
+void grow(CallMemo& memo) {
+    std::vector<MemoSlot> old = std::move(memo.slots);
+    memo.slots.assign(old.empty() ? std::min(kFirstSlots, memo.largest) : 2 * old.size(),
+                      MemoSlot{});
+    memo.stored = 0;
+    for (const MemoSlot& slot : old) {
+        if (slot.used) {
+            place(memo, slot);
+        }
+    }
 }
 
 }  // namespace
@@ -80,17 +103,17 @@ void remember_call(CallMemo& memo, const CallKey& key, std::size_t end, std::uin
                    bool found, std::size_t last_taken) {
     if (memo.slots.empty() ||
         (4 * memo.stored > 3 * memo.slots.size() && memo.slots.size() < memo.largest)) {
-        std::vector<MemoSlot> old = std::move(memo.slots);
-        memo.slots.assign(old.empty() ? std::min(kFirstSlots, memo.largest) : 2 * old.size(),
-                          MemoSlot{});
-        memo.stored = 0;
-        for (const MemoSlot& slot : old) {
-            if (slot.used) {
-                place(memo, slot);
-            }
-        }
+        grow(memo);
     }
-    place(memo, MemoSlot{key, end, last_taken, attempts, 0, found, false, true});
+    const MemoSlot entry{key, end, last_taken, attempts, 0, found, false, true};
+    // A call is dropped only once the table is as large as it may grow.
+    while (!place_free(memo, entry)) {
+        if (memo.slots.size() >= memo.largest) {
+            place(memo, entry);
+            return;
+        }
+        grow(memo);
+    }
 }
 
 void remember_closing(CallMemo& memo, const CallKey& key, std::uint32_t entry_bits) {

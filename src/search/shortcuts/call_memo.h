@@ -23,7 +23,8 @@
 //   that combination with its own entry, a starting level with an entry of
 //   the same value closes the very same combination, which is stored already.
 //
-// Covered through the search by tests/differential_test.cpp.
+// Covered by tests/call_memo_test.cpp and, through the search, by
+// tests/differential_test.cpp.
 #pragma once
 
 #include <cstddef>
@@ -47,9 +48,9 @@ struct MemoSlot {
     bool used = false;
 };
 
-// A table that starts small and doubles as it fills, up to a size that grows
-// with the list; once it is that large, a newer call takes the place of an
-// older one when their slots collide.
+// A table that starts small and doubles as it fills (or when the four ways of
+// a slot are taken), up to a size that grows with the list; once it is that
+// large, a newer call takes the place of the oldest of its slot.
 struct CallMemo {
     std::vector<MemoSlot> slots;
     std::size_t largest = 0;  // the most slots it may grow to

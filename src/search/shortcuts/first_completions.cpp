@@ -28,8 +28,11 @@ std::uint64_t bound_key(float amount, std::size_t start) {
            static_cast<std::uint32_t>(start);
 }
 
+// The top bits of the product, which depend on every bit of the key (an
+// amount's low bits are often all zero).
 std::size_t bound_slot(std::uint64_t key, std::size_t slots) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & (slots - 1);
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >>
+                                    (64 - std::countr_zero(slots)));
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 // passes to come are closed as each of them begins. The listing prints every
 // distinct combination once, whatever the order in which they were stored,
 // so this changes nothing in the output. Positions whose search may reach a
-// starting level stay open and are visited in every pass. Covered through the
-// search by tests/differential_test.cpp.
+// starting level stay open and are visited in every pass. Covered by
+// tests/pass_schedule_test.cpp (against a plain set and map) and, through the
+// search, tests/differential_test.cpp.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // A set of positions with a fast "next member from here on": a bit per
 // position, and above it levels of summary bits, each telling whether any of
-// 64 bits below it is set, up to a single word. Covered through the search by
-// tests/differential_test.cpp and tests/position_set_test.cpp.
+// 64 bits below it is set, up to a single word. Covered by
+// tests/position_set_test.cpp, tests/pass_schedule_test.cpp and, through the
+// search, tests/differential_test.cpp.
 #pragma once
 
 #include <cstddef>
