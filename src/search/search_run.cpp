@@ -60,8 +60,8 @@ struct SearchRun::ListState {
     // A table of fixed size where a newer search takes the place of an older
     // one when their slots collide.
     std::vector<KnownCompletions> known;
-    int known_bits = 0;  // it has 2^known_bits slots
-    int adds_up = -1;    // whether the whole list adds up to the total exactly (-1: not known)
+    int known_bits = 0;    // it has 2^known_bits slots
+    bool adds_up = false;  // the whole list adds up to the total exactly
     bool whole_list_closed = false;
 };
 
@@ -84,12 +84,7 @@ float SearchRun::number() const {
 }
 
 void SearchRun::enter_top(float target) {
-    auto user = std::make_unique<ListState>();
-    user->list = store_user_list(numbers_);
-    for (const float x : numbers_) {
-        user->raises_rests = user->raises_rests || (std::isfinite(x) && x < 0.0F);
-    }
-    lists_.push_back(std::move(user));
+    lists_.push_back(list_state(store_user_list(numbers_)));
     // The top call reads the list from its second reading, so that its
     // rotations are the windows one position earlier each time.
     enter(target, 0, numbers_.size(), 2 * numbers_.size(), false);
@@ -176,10 +171,8 @@ void SearchRun::enter_rotation_in_place() {
     // A shorter list: its rotation is stored once, and its own rotations are
     // then windows of that copy. Only calls over a whole list own one, so
     // this call owned none.
-    auto copy = std::make_unique<ListState>();
-    copy->list = store_rotated_copy(state.list, call.begin, call.end, next_list_id_++);
-    copy->raises_rests = state.raises_rests;
-    lists_.push_back(std::move(copy));
+    lists_.push_back(
+        list_state(store_rotated_copy(state.list, call.begin, call.end, next_list_id_++)));
     const std::size_t length = call.end - call.begin;
     enter(total_, static_cast<std::uint32_t>(lists_.size() - 1), length, 2 * length, true);
 }
@@ -200,14 +193,14 @@ FirstCompletions& SearchRun::completions_of(std::uint32_t list) {
 }
 
 bool SearchRun::can_return_to_start(std::uint32_t list, float rest, std::size_t begin,
-                                    std::size_t end) {
+                                    std::size_t end) const {
     // Without negative entries what is left only falls along a chain, so from
     // an amount below the total that is not nearly the total it never comes
     // back to one that is.
     if (!(rest <= total_) || nearly_equal(rest, total_)) {
         return true;
     }
-    ListState& state = state_of(list);
+    const ListState& state = *lists_[list];
     if (!state.raises_rests) {
         return false;
     }
@@ -223,15 +216,6 @@ bool SearchRun::can_return_to_start(std::uint32_t list, float rest, std::size_t 
     if (!(total_ > 0.0F) || !std::isfinite(total_)) {
         return true;
     }
-    if (state.lifts.empty()) {
-        const std::size_t positions = 2 * state.list.period();
-        state.lifts.assign(positions + 1, 0.0);
-        for (std::size_t p = 0; p < positions; ++p) {
-            const float x = state.list.at(p);
-            const bool negative = std::isfinite(x) && x < 0.0F;
-            state.lifts[p + 1] = state.lifts[p] - (negative ? static_cast<double>(x) : 0.0);
-        }
-    }
     // The running totals round by at most 2^-53 of the last one per entry.
     const double lift = state.lifts[end] - state.lifts[begin] +
                         state.lifts.back() * static_cast<double>(state.lifts.size()) * 0x1p-52;
@@ -241,7 +225,21 @@ bool SearchRun::can_return_to_start(std::uint32_t list, float rest, std::size_t 
     return !(highest < static_cast<double>(total_) * (1.0 - 0x1p-21));
 }
 
-bool SearchRun::whole_list_completes(std::uint32_t list) {
+std::unique_ptr<SearchRun::ListState> SearchRun::list_state(StoredList list) const {
+    auto state = std::make_unique<ListState>();
+    state->list = std::move(list);
+    const std::size_t period = state->list.period();
+    // Running totals of the sizes of the negative entries over the reading.
+    state->lifts.assign(2 * period + 1, 0.0);
+    for (std::size_t p = 0; p < 2 * period; ++p) {
+        const float x = state->list.at(p);
+        const bool negative = std::isfinite(x) && x < 0.0F;
+        state->raises_rests = state->raises_rests || negative;
+        state->lifts[p + 1] = state->lifts[p] - (negative ? static_cast<double>(x) : 0.0);
+    }
+    if (!state->raises_rests) {
+        state->lifts.clear();
+    }
     // Whole numbers below 2^23 with a total below 2^24 are added and
     // subtracted exactly, and are nearly equal only when equal. When the
     // whole list then adds up to the total, the first position of a pass
@@ -249,23 +247,20 @@ bool SearchRun::whole_list_completes(std::uint32_t list) {
     // it make exactly, and none but the last equals its rest. Its
     // combination is the whole list in every pass; it is closed once, and a
     // list this regular can be long (every entry 1, the sum the count).
-    ListState& state = state_of(list);
-    if (state.adds_up < 0) {
-        double sum = 0.0;
-        bool whole = total_ > 0.0F && total_ < 0x1p24F;
-        for (std::size_t i = 0; whole && i < state.list.period(); ++i) {
-            const float x = state.list.at(i);
-            whole = x > 0.0F && x < 0x1p23F && x == std::nearbyint(x);
-            sum += static_cast<double>(x);
-        }
-        state.adds_up = whole && sum == static_cast<double>(total_) ? 1 : 0;
+    double sum = 0.0;
+    bool whole = total_ > 0.0F && total_ < 0x1p24F;
+    for (std::size_t i = 0; whole && i < period; ++i) {
+        const float x = state->list.at(i);
+        whole = x > 0.0F && x < 0x1p23F && x == std::nearbyint(x);
+        sum += static_cast<double>(x);
     }
-    return state.adds_up == 1;
+    state->adds_up = whole && sum == static_cast<double>(total_);
+    return state;
 }
 
 bool SearchRun::close_whole_list(const SearchCall& call) {
     ListState& state = state_of(call.list);
-    if (call.at != call.begin || !whole_list_completes(call.list)) {
+    if (call.at != call.begin || !state.adds_up) {
         return false;
     }
     if (!state.whole_list_closed) {
@@ -403,7 +398,7 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
     }
 
     // What is remembered of the same search (see call_memo.h).
-    if (!memo_worth_asking()) {
+    if (!count_memo_lookup()) {
         return RestOutcome::kMustSearch;
     }
     const MemoSlot* remembered = remembered_call(memo_, key_of(call, rest, begin));
@@ -433,7 +428,8 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
     return RestOutcome::kMustSearch;
 }
 
-bool SearchRun::memo_worth_asking() {
+bool SearchRun::count_memo_lookup() {
+    // Counts a lookup of the memo; false when the memo is left aside for now.
     // The memo only ever saves work, so leaving it aside changes nothing but
     // the time: when searches seldom repeat (amounts with cents and credit
     // notes make ever new rests), looking them up and remembering them costs

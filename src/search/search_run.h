@@ -121,14 +121,15 @@ class SearchRun {
     ListState& state_of(std::uint32_t list);
     static const FitIndex& fit_of(ListState& state);
     FirstCompletions& completions_of(std::uint32_t list);
-    bool can_return_to_start(std::uint32_t list, float rest, std::size_t begin, std::size_t end);
+    bool can_return_to_start(std::uint32_t list, float rest, std::size_t begin,
+                             std::size_t end) const;
     void settle_whole_pass(const SearchCall& call);
-    bool whole_list_completes(std::uint32_t list);
+    std::unique_ptr<ListState> list_state(StoredList list) const;
     bool close_whole_list(const SearchCall& call);
     RestOutcome from_completions(const FirstCompletion* found, float number);
     void close_combination(const NumberList& combination);
     CallKey key_of(const SearchCall& call, float target, std::size_t begin) const;
-    bool memo_worth_asking();
+    bool count_memo_lookup();
 
     const NumberList& numbers_;
     float total_;
@@ -140,7 +141,7 @@ class SearchRun {
     std::vector<SearchCall> calls_;
     ClosedCombinations closed_;
     CallMemo memo_;
-    // How often the memo has answered lately (see memo_worth_asking).
+    // How often the memo has answered lately (see count_memo_lookup).
     struct MemoUse {
         bool on = true;
         std::uint64_t asked = 0;

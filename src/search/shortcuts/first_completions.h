@@ -58,7 +58,8 @@ class FirstCompletions {
 
     // Whether the search for `amount` in [start, end) may complete anything:
     // false only when it provably completes nothing. `remembered`: whether to
-    // consult the lower bounds remembered of searches run before.
+    // consult the lower bounds remembered of searches run before. Each call
+    // counts as work done, and builds the next table when that work is due.
     bool may_complete(float amount, std::size_t start, std::size_t end, bool remembered = true);
 
   private:

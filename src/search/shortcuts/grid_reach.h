@@ -16,7 +16,7 @@
 // starts just worked out and every so often further on. A table of an earlier
 // start than the one asked for has more entries to choose from, so it can
 // only be too hopeful, never wrongly hopeless. Covered by
-// tests/grid_reach_test.cpp (against a search of every subset) and, through
+// tests/grid_reach_test.cpp (against the plain search) and, through
 // the search, tests/differential_test.cpp.
 #pragma once
 

@@ -14,7 +14,7 @@
 // the latest start from which the amount can be completed before the end.
 // A search whose amount is not completable from its start finds nothing, in
 // that window and in every shorter one. Covered by tests/reach_table_test.cpp
-// (against a search of every subset) and, through the search,
+// (against the plain search) and, through the search,
 // tests/differential_test.cpp.
 #pragma once
 
