@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "search/search_state.h"
@@ -37,6 +38,12 @@ struct KnownCompletions {
     std::vector<FirstCompletion> found;
 };
 
+// How many starts before a window's end the tables of `returns` cover, and
+// for how many ends at most at a time (each holds at most 2^kReturnStarts
+// ranges).
+constexpr std::size_t kReturnStarts = 12;
+constexpr std::size_t kMostReturnTables = 1024;
+
 // Slots for searches below levels that are not whole passes: 64 per entry of
 // the list, up to 2^14.
 constexpr int kMostKnownBits = 14;
@@ -53,6 +60,9 @@ struct SearchRun::ListState {
     // When it does: running totals over the reading of the sizes of its
     // negative entries, by how much they can raise what is left.
     std::vector<double> lifts;
+    // By window end: the amounts from which a search of a window that starts
+    // at most kReturnStarts before that end enters a starting level.
+    std::unordered_map<std::size_t, ReachTable> returns;
     std::unique_ptr<FitIndex> fit;
     std::unique_ptr<PassSchedule> passes;
     bool first_pass_settled = false;
@@ -70,7 +80,8 @@ SearchRun::SearchRun(const NumberList& numbers, float total, ResultList& rows, s
       total_(total),
       rows_(rows),
       count_(count),
-      memo_(make_call_memo(numbers.size())) {}
+      memo_(make_call_memo(numbers.size())),
+      starting_(nearly_equalled_range(total)) {}
 
 SearchRun::~SearchRun() = default;
 
@@ -192,17 +203,54 @@ FirstCompletions& SearchRun::completions_of(std::uint32_t list) {
     return *state.completions;
 }
 
+const ReachTable* SearchRun::returns_near_end(std::uint32_t list, std::size_t begin,
+                                              std::size_t end) {
+    ListState& state = state_of(list);
+    if (!state.raises_rests || !starting_.found || begin + kReturnStarts < end) {
+        return nullptr;
+    }
+    const auto known = state.returns.find(end);
+    if (known != state.returns.end()) {
+        return &known->second;
+    }
+    if (state.returns.size() >= kMostReturnTables) {
+        state.returns.clear();
+    }
+    const KeyRange amounts{key_of(-std::numeric_limits<float>::infinity()),
+                           key_of(std::numeric_limits<float>::infinity())};
+    const std::size_t lowest = end > kReturnStarts ? end - kReturnStarts : 0;
+    const StoredList& stored = state.list;
+    return &state.returns
+                .emplace(end, build_reach_table(
+                                  [&stored](std::size_t position) { return stored.at(position); },
+                                  end, amounts, SIZE_MAX, nullptr, lowest, &starting_.ranges))
+                .first->second;
+}
+
 bool SearchRun::can_return_to_start(std::uint32_t list, float rest, std::size_t begin,
-                                    std::size_t end) const {
+                                    std::size_t end, const ReachTable* returns) const {
+    // A search for the total itself, or one for NaN, is left to run.
+    if (std::isnan(rest) || nearly_equal(rest, total_)) {
+        return true;
+    }
     // Without negative entries what is left only falls along a chain, so from
     // an amount below the total that is not nearly the total it never comes
     // back to one that is.
-    if (!(rest <= total_) || nearly_equal(rest, total_)) {
+    if (!lists_[list]->raises_rests && !(rest <= total_)) {
         return true;
     }
     const ListState& state = *lists_[list];
     if (!state.raises_rests) {
         return false;
+    }
+    if (returns != nullptr) {
+        return returns->completable(rest, begin);
+    }
+    // With negative entries: from the table of the window's end when the
+    // window starts close enough to it (exact: the amounts from which some
+    // choice of entries leaves a rest nearly equal to the total), or else:
+    if (!(rest <= total_)) {
+        return true;
     }
     // A negative entry raises what is left by its size (an infinite one
     // ends a combination instead, being nearly equal to every amount), so
@@ -295,7 +343,8 @@ void SearchRun::settle_whole_pass(const SearchCall& call) {
         }
         if (definitely_less(x, total_)) {
             const float rest = total_ - x;
-            if (can_return_to_start(call.list, rest, p + 1, call.end)) {
+            if (can_return_to_start(call.list, rest, p + 1, call.end,
+                                    returns_near_end(call.list, p + 1, call.end))) {
                 continue;
             }
             const std::vector<FirstCompletion>& found =
@@ -333,7 +382,7 @@ RestOutcome SearchRun::from_completions(const FirstCompletion* found, float numb
     return RestOutcome::kFound;
 }
 
-CallKey SearchRun::key_of(const SearchCall& call, float target, std::size_t begin) const {
+CallKey SearchRun::memo_key(const SearchCall& call, float target, std::size_t begin) const {
     // Windows that start in the second reading of a stored list are
     // remembered as the same window one reading earlier.
     const StoredList& list = lists_[call.list]->list;
@@ -348,7 +397,8 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
         return RestOutcome::kNotFound;  // no entries after it: no position to visit
     }
     ListState& state = state_of(call.list);
-    if (!can_return_to_start(call.list, rest, begin, call.end)) {
+    if (!can_return_to_start(call.list, rest, begin, call.end,
+                             returns_near_end(call.list, begin, call.end))) {
         if (call.whole_pass && close_whole_list(call)) {
             return RestOutcome::kNotFound;  // closed already, once for all passes
         }
@@ -401,7 +451,7 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
     if (!count_memo_lookup()) {
         return RestOutcome::kMustSearch;
     }
-    const MemoSlot* remembered = remembered_call(memo_, key_of(call, rest, begin));
+    const MemoSlot* remembered = remembered_call(memo_, memo_key(call, rest, begin));
     if (remembered == nullptr) {
         return RestOutcome::kMustSearch;
     }
@@ -494,7 +544,7 @@ void SearchRun::note_rest_closed(float number) {
     if (!memo_use_.on) {
         return;
     }
-    remember_closing(memo_, key_of(call, call.target - number, call.at + 1), bits_of(number));
+    remember_closing(memo_, memo_key(call, call.target - number, call.at + 1), bits_of(number));
 }
 
 void SearchRun::finish(bool found) {
@@ -503,7 +553,7 @@ void SearchRun::finish(bool found) {
     if (memo_use_.on && !call.rotated_inside && (!found || made == 0)) {
         const StoredList& list = lists_[call.list]->list;
         const std::size_t shift = call.begin >= list.period() ? list.period() : 0;
-        remember_call(memo_, key_of(call, call.target, call.begin), call.end - shift, made, found,
+        remember_call(memo_, memo_key(call, call.target, call.begin), call.end - shift, made, found,
                       last_taken_ - shift);
     }
     if (call.owns_list) {

@@ -15,7 +15,9 @@
 #include "search/shortcuts/closed_combinations.h"
 #include "search/shortcuts/first_completions.h"
 #include "search/shortcuts/fit_index.h"
+#include "search/shortcuts/float_keys.h"
 #include "search/shortcuts/pass_schedule.h"
+#include "search/shortcuts/reach_table.h"
 #include "search/shortcuts/stored_lists.h"
 
 enum class Step : std::uint8_t {
@@ -121,14 +123,18 @@ class SearchRun {
     ListState& state_of(std::uint32_t list);
     static const FitIndex& fit_of(ListState& state);
     FirstCompletions& completions_of(std::uint32_t list);
-    bool can_return_to_start(std::uint32_t list, float rest, std::size_t begin,
-                             std::size_t end) const;
+    // The table of amounts that may lead back to a starting level, for
+    // windows [begin, end) of the list, worked out for `end` the first time;
+    // null when there is none for such a window.
+    const ReachTable* returns_near_end(std::uint32_t list, std::size_t begin, std::size_t end);
+    bool can_return_to_start(std::uint32_t list, float rest, std::size_t begin, std::size_t end,
+                             const ReachTable* returns) const;
     void settle_whole_pass(const SearchCall& call);
     std::unique_ptr<ListState> list_state(StoredList list) const;
     bool close_whole_list(const SearchCall& call);
     RestOutcome from_completions(const FirstCompletion* found, float number);
     void close_combination(const NumberList& combination);
-    CallKey key_of(const SearchCall& call, float target, std::size_t begin) const;
+    CallKey memo_key(const SearchCall& call, float target, std::size_t begin) const;
     bool count_memo_lookup();
 
     const NumberList& numbers_;
@@ -141,6 +147,8 @@ class SearchRun {
     std::vector<SearchCall> calls_;
     ClosedCombinations closed_;
     CallMemo memo_;
+    // The targets that make a level a starting level.
+    NearlyEqualled starting_;
     // How often the memo has answered lately (see count_memo_lookup).
     struct MemoUse {
         bool on = true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "search/tolerant_compare.h"
@@ -20,6 +21,11 @@ constexpr std::size_t kMostBounds = std::size_t{1} << 18;
 constexpr std::size_t kTables = 8;
 constexpr std::size_t kTableMemory = std::size_t{24} << 20;
 constexpr std::uint32_t kNoPosition = UINT32_MAX;
+// With negative entries: tables of the completable amounts of the last
+// kSuffix starts before an end (at most 2^kSuffix ranges each), for at most
+// kMostSuffixTables ends at a time.
+constexpr std::size_t kSuffix = 12;
+constexpr std::size_t kMostSuffixTables = 1024;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 
@@ -143,6 +149,28 @@ void FirstCompletions::add_table() {
     next_table_at_ = work_ + std::max(kFirstTableWork, built_work / 4);
 }
 
+const ReachTable& FirstCompletions::suffix_table(std::size_t end) {
+    // With negative entries the amounts a window can make are too many for a
+    // table over the whole window, but most branches of a search lie near
+    // the end of its window, where few entries are left: a table of the last
+    // kSuffix starts before each end answers them exactly.
+    const auto known = suffix_.find(end);
+    if (known != suffix_.end()) {
+        return known->second;
+    }
+    if (suffix_.size() >= kMostSuffixTables) {
+        suffix_.clear();
+    }
+    // Every amount, since what is left may grow past the sum.
+    const KeyRange amounts{key_of(-std::numeric_limits<float>::infinity()),
+                           key_of(std::numeric_limits<float>::infinity())};
+    const std::size_t lowest = end > kSuffix ? end - kSuffix : 0;
+    return suffix_
+        .emplace(end, build_reach_table([this](std::size_t position) { return list_.at(position); },
+                                        end, amounts, SIZE_MAX, nullptr, lowest))
+        .first->second;
+}
+
 std::uint32_t FirstCompletions::remembered_bound(float amount, std::size_t start) const {
     const std::uint64_t key = bound_key(amount, start);
     const Bound& slot = bounds_[bound_slot(key, bounds_.size())];
@@ -212,6 +240,9 @@ bool FirstCompletions::may_complete(float amount, std::size_t start, std::size_t
         add_table();
     }
     if (grid_reach_ && !grid_reach_->may_complete(amount, start, end)) {
+        return false;
+    }
+    if (signed_ && start + kSuffix >= end && !suffix_table(end).completable(amount, start)) {
         return false;
     }
     // The table of the earliest end at or after this one.

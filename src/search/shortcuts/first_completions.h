@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "search/shortcuts/fit_index.h"
@@ -79,6 +80,7 @@ class FirstCompletions {
     void prepare();
     bool window_holds_enough(float amount, std::size_t start, std::size_t end) const;
     void add_table();
+    const ReachTable& suffix_table(std::size_t end);
     std::uint32_t remembered_bound(float amount, std::size_t start) const;
     void remember_bound(float amount, std::size_t start, std::size_t lowest_end, std::size_t cost);
 
@@ -92,6 +94,8 @@ class FirstCompletions {
     std::size_t table_memory_ = 0;
     std::vector<ReachTable> reach_;
     std::vector<std::size_t> reach_ends_;  // descending
+    // With negative entries: by end, the table of the starts just before it.
+    std::unordered_map<std::size_t, ReachTable> suffix_;
     // Per position of the reading, the previous one with the same entry.
     std::vector<std::uint32_t> previous_same_;
     GridUnits grid_;

@@ -62,6 +62,46 @@ FloatKey first_rest_at_least_near(FloatKey guess, FloatKey lo, FloatKey hi, Floa
 
 }  // namespace
 
+NearlyEqualled nearly_equalled_range(float total) {
+    NearlyEqualled result;
+    if (!std::isfinite(total)) {
+        return result;
+    }
+    // Within a few units in the last place of the total; past the first key
+    // that is not, a further stretch of keys must not be either.
+    constexpr std::int64_t kCheckedPast = 64;
+    const std::int64_t at = key_of(total);
+    auto equalled = [total](std::int64_t key) {
+        return key >= kLowest && key <= kHighest &&
+               nearly_equal(float_of(static_cast<FloatKey>(key)), total);
+    };
+    std::int64_t lo = at;
+    std::int64_t hi = at;
+    while (equalled(lo - 1)) {
+        --lo;
+    }
+    while (equalled(hi + 1)) {
+        ++hi;
+    }
+    for (std::int64_t k = 1; k <= kCheckedPast; ++k) {
+        if (equalled(lo - 1 - k) || equalled(hi + 1 + k)) {
+            return result;
+        }
+    }
+    if (!equalled(at)) {
+        return result;
+    }
+    if (lo > kLowest && equalled(kLowest)) {
+        result.ranges.push_back({kLowest, kLowest});
+    }
+    result.ranges.push_back({static_cast<FloatKey>(lo), static_cast<FloatKey>(hi)});
+    if (hi < kHighest && equalled(kHighest)) {
+        result.ranges.push_back({kHighest, kHighest});
+    }
+    result.found = true;
+    return result;
+}
+
 KeyRange nearly_equal_range(float entry) {
     if (std::isnan(entry)) {
         return {};

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 // Every float but NaN has a key. Keys are ordered as the numbers they stand
 // for, -0 just below +0, and neighbouring floats have neighbouring keys.
@@ -35,6 +36,18 @@ struct KeyRange {
 // end on with this entry. An unbroken range, since the rounded difference
 // grows with r; empty for NaN.
 KeyRange nearly_equal_range(float entry);
+
+// Every amount a with nearly_equal(a, total): the targets that make a search
+// level a starting level. Those near the total are found by stepping out
+// from it key by key; the infinities are as well (their tolerance is
+// infinite). `found` is false when the amounts near the total are not the
+// unbroken range that stepping out finds (checked some way past each end),
+// or the total is not finite.
+struct NearlyEqualled {
+    std::vector<KeyRange> ranges;  // ascending and disjoint
+    bool found = false;
+};
+NearlyEqualled nearly_equalled_range(float total);
 
 // Every amount r with definitely_less(entry, r) whose rest r - entry, rounded
 // to single precision, has a key in `rests`: the amounts that taking this

@@ -62,6 +62,23 @@ void merge_ranges(const std::vector<KeyRange>& held, const std::vector<KeyRange>
     }
 }
 
+// Puts `range` into the ascending, disjoint ranges `ranges`, keeping them so:
+// ranges it overlaps or touches become one with it.
+void insert_range(std::vector<KeyRange>& ranges, KeyRange range) {
+    auto at = std::lower_bound(ranges.begin(), ranges.end(), range,
+                               [](const KeyRange& a, const KeyRange& b) {
+                                   return static_cast<std::int64_t>(a.hi) + 1 < b.lo;
+                               });
+    auto last = at;
+    while (last != ranges.end() && last->lo <= static_cast<std::int64_t>(range.hi) + 1) {
+        range.lo = std::min(range.lo, last->lo);
+        range.hi = std::max(range.hi, last->hi);
+        ++last;
+    }
+    at = ranges.erase(at, last);
+    ranges.insert(at, range);
+}
+
 }  // namespace
 
 std::int64_t ReachTable::latest_start(FloatKey key) const {
@@ -84,7 +101,7 @@ std::int64_t ReachTable::latest_start(FloatKey key) const {
 }
 
 bool ReachTable::completable(float amount, std::size_t start) const {
-    if (!complete_) {
+    if (!complete_ || start < lowest_start_) {
         return true;
     }
     if (std::isnan(amount)) {
@@ -95,17 +112,19 @@ bool ReachTable::completable(float amount, std::size_t start) const {
 
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              std::size_t positions, KeyRange amounts, std::size_t budget,
-                             std::size_t* work_done) {
+                             std::size_t* work_done, std::size_t lowest_start,
+                             const std::vector<KeyRange>* landing) {
     ReachTable table;
+    table.lowest_start_ = lowest_start;
     std::vector<Piece> pieces;
     std::vector<KeyRange> held;  // R(b + 1), ascending, disjoint, non-adjacent
     std::vector<KeyRange> added;
     std::vector<KeyRange> next;
     std::vector<KeyRange> fresh;
     std::size_t work = 0;
-    for (std::size_t b = positions; b-- > 0;) {
+    for (std::size_t b = positions; b-- > lowest_start;) {
         const float x = entry_at(b);
-        if (std::isnan(x) || x == 0.0F) {
+        if (std::isnan(x) || (x == 0.0F && landing == nullptr)) {
             // NaN is never taken; a zero leaves the amount as it was, so
             // R(b) = R(b + 1) (a zero can only end amounts of zero).
             if (x == 0.0F) {
@@ -123,12 +142,16 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
         }
         added.clear();
         const KeyRange ends = nearly_equal_range(x);
+        const FloatKey lowest_taken = ends.hi + 1;
+        // The ends lie below every amount the entry is taken from, but
+        // amounts that land in `landing` may lie anywhere among them: they
+        // join the rest in order below.
         const KeyRange own = clipped(ends, amounts);
-        if (!own.empty()) {
+        if (!own.empty() && landing == nullptr) {
             added.push_back(own);
         }
-        const FloatKey lowest_taken = ends.hi + 1;
-        if (std::isfinite(x)) {
+        // Taking a zero leaves the amount as it was, which adds nothing new.
+        if (std::isfinite(x) && x != 0.0F) {
             for (const KeyRange& range : held) {
                 const KeyRange taken = amounts_leaving(range, x, lowest_taken);
                 if (taken.empty()) {
@@ -140,6 +163,14 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                 const KeyRange kept = clipped(taken, amounts);
                 if (!kept.empty()) {
                     added.push_back(kept);
+                }
+            }
+        }
+        if (landing != nullptr && std::isfinite(x)) {
+            for (const KeyRange& range : *landing) {
+                const KeyRange landed = clipped(amounts_leaving(range, x, lowest_taken), amounts);
+                if (!landed.empty()) {
+                    insert_range(added, landed);
                 }
             }
         }

@@ -29,6 +29,8 @@ class ReachTable {
   public:
     // Whether the table was built in full; when it was not (its work went
     // over the budget), every amount counts as completable from every start.
+    // A table built from a lowest start on answers for the starts from there:
+    // from earlier ones every amount counts as completable.
     bool complete() const {
         return complete_;
     }
@@ -48,7 +50,8 @@ class ReachTable {
   private:
     friend ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                                         std::size_t positions, KeyRange amounts, std::size_t budget,
-                                        std::size_t* work);
+                                        std::size_t* work, std::size_t lowest_start,
+                                        const std::vector<KeyRange>* landing);
 
     std::vector<FloatKey> lo_;  // the ranges, ascending and disjoint
     std::vector<FloatKey> hi_;
@@ -58,6 +61,7 @@ class ReachTable {
     FloatKey base_ = 0;
     int shift_ = 0;
     bool complete_ = false;
+    std::size_t lowest_start_ = 0;
 };
 
 // The table for windows ending at `positions` over the entries entry_at(0),
@@ -65,6 +69,12 @@ class ReachTable {
 // as never completable, so it must hold every amount the table is asked
 // about). Gives up, with an incomplete table, once it has worked on more than
 // `budget` ranges in all; `*work`, when given, receives how many it worked on.
+// With a `lowest_start`, only the starts from there to the end are worked out.
+// With `landing` ranges, the table is not of the amounts the search
+// completes but of those from which it enters a search for an amount in
+// them (a starting level, say): an entry at b then adds the amounts it
+// leaves in `landing`, in place of those it ends on.
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              std::size_t positions, KeyRange amounts, std::size_t budget,
-                             std::size_t* work = nullptr);
+                             std::size_t* work = nullptr, std::size_t lowest_start = 0,
+                             const std::vector<KeyRange>* landing = nullptr);
