@@ -41,7 +41,7 @@ struct KnownCompletions {
 // How many starts before a window's end the tables of `returns` cover, and
 // for how many ends at most at a time (each holds at most 2^kReturnStarts
 // ranges).
-constexpr std::size_t kReturnStarts = 12;
+constexpr std::size_t kReturnStarts = 14;
 constexpr std::size_t kMostReturnTables = 1024;
 
 // Slots for searches below levels that are not whole passes: 64 per entry of

@@ -24,7 +24,7 @@ constexpr std::uint32_t kNoPosition = UINT32_MAX;
 // With negative entries: tables of the completable amounts of the last
 // kSuffix starts before an end (at most 2^kSuffix ranges each), for at most
 // kMostSuffixTables ends at a time.
-constexpr std::size_t kSuffix = 12;
+constexpr std::size_t kSuffix = 14;
 constexpr std::size_t kMostSuffixTables = 1024;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
