@@ -359,4 +359,42 @@ TEST(FloatKeys, AmountsLeavingRandomRests) {
     }
 }
 
+// The targets nearly equal to a total, for the entries above and random
+// totals: exactly the keys with nearly_equal(key, total) among every key
+// scanned, the infinities included.
+TEST(FloatKeys, NearlyEqualledRangesHoldExactlyTheTargetsNearlyEqualToTheTotal) {
+    std::vector<float> totals;
+    for (const EntryCase& c : kEntries) {
+        totals.push_back(c.entry);
+    }
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 300; ++i) {
+        totals.push_back(from_bits(static_cast<std::uint32_t>(random())));
+    }
+    for (const float total : totals) {
+        const NearlyEqualled found = nearly_equalled_range(total);
+        if (!std::isfinite(total)) {
+            EXPECT_FALSE(found.found) << show(total);
+            continue;
+        }
+        ASSERT_TRUE(found.found) << show(total);
+        auto held = [&found](std::int64_t key) {
+            for (const KeyRange& range : found.ranges) {
+                if (in_range(key, range)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (std::size_t r = 1; r < found.ranges.size(); ++r) {
+            ASSERT_LT(static_cast<std::int64_t>(found.ranges[r - 1].hi) + 1, found.ranges[r].lo);
+        }
+        std::vector<FloatKey> extra = {key_of(total), kLowest, kHighest};
+        for (const FloatKey k : keys_to_scan(KeyRange{}, extra, 0)) {
+            ASSERT_EQ(held(k), nearly_equal(float_of(k), total))
+                << "total " << show(total) << ", target " << show(float_of(k));
+        }
+    }
+}
+
 }  // namespace

@@ -2,9 +2,12 @@
 // late a start (search/shortcuts/reach_table.h), against the plain search of
 // every window [start, end) (support/inner_search.h): for every start and
 // many amounts, near the sums of subsets, an ulp or two either side of them,
-// and random ones; and what the table promises when its build gives up.
+// and random ones; what the table promises when its build gives up; and the
+// tables worked out only from a lowest start on, of completable amounts and
+// of the amounts that lead to a starting level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -282,3 +285,95 @@ TEST(ReachTable, AmountsOutsideItsKeysAreNeverCompletable) {
 }
 
 }  // namespace
+
+// Whether the plain search for `amount` in [start, end) enters a search for
+// an amount nearly equal to `total` (a starting level): it takes an entry
+// definitely less than what is left, and what it then leaves is nearly the
+// total or leads to it.
+template <typename EntryAt>
+bool plain_search_lands(const EntryAt& entry_at, float amount, std::size_t start, std::size_t end,
+                        float total) {
+    for (std::size_t i = start; i < end; ++i) {
+        const float x = entry_at(i);
+        if (definitely_less(x, amount)) {
+            const float rest = amount - x;
+            if (nearly_equal(rest, total) ||
+                plain_search_lands(entry_at, rest, i + 1, end, total)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A table of the amounts that lead to a starting level, worked out only for
+// the starts from a lowest one on: exact for those starts against the plain
+// search, and every amount counts from the starts before.
+TEST(ReachTable, AmountsThatLandNearATotalFromTheLastStarts) {
+    std::mt19937_64 random(2026);
+    for (const Kind kind : {Kind::kSigned, Kind::kExtreme, Kind::kCents, Kind::kCentsAndOdd}) {
+        for (int trial = 0; trial < 12; ++trial) {
+            std::vector<float> entries;
+            const std::size_t length = random() % 11;
+            for (std::size_t i = 0; i < length; ++i) {
+                entries.push_back(entry_of(kind, random));
+            }
+            const auto entry_at = [&entries](std::size_t i) { return entries[i]; };
+            std::vector<float> totals = amounts_for(entries, false, random);
+            totals.resize(std::min<std::size_t>(totals.size(), 6));
+            totals.push_back(0.0F);
+            for (const float total : totals) {
+                const NearlyEqualled starting = nearly_equalled_range(total);
+                if (!starting.found) {
+                    continue;
+                }
+                const std::size_t lowest = random() % (length + 1);
+                const ReachTable table = build_reach_table(entry_at, length, kEveryKey,
+                                                           std::numeric_limits<std::size_t>::max(),
+                                                           nullptr, lowest, &starting.ranges);
+                ASSERT_TRUE(table.complete());
+                for (const float amount : amounts_for(entries, true, random)) {
+                    for (std::size_t start = 0; start <= length; ++start) {
+                        const bool plain =
+                            start < lowest ||
+                            plain_search_lands(entry_at, amount, start, length, total);
+                        ASSERT_EQ(table.completable(amount, start), plain)
+                            << "entries" << describe(entries) << ", total " << total << ", amount "
+                            << amount << ", start " << start << ", lowest " << lowest;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A table of completable amounts worked out only from a lowest start on, as
+// for the last entries before the end of windows with negative entries:
+// exact from there, and every amount counts from the starts before.
+TEST(ReachTable, CompletableFromTheLastStarts) {
+    std::mt19937_64 random(14);
+    for (const Kind kind : {Kind::kSigned, Kind::kCents, Kind::kExtreme}) {
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<float> entries;
+            const std::size_t length = random() % 13;
+            for (std::size_t i = 0; i < length; ++i) {
+                entries.push_back(entry_of(kind, random));
+            }
+            const auto entry_at = [&entries](std::size_t i) { return entries[i]; };
+            const std::size_t lowest = random() % (length + 1);
+            const ReachTable table =
+                build_reach_table(entry_at, length, kEveryKey,
+                                  std::numeric_limits<std::size_t>::max(), nullptr, lowest);
+            ASSERT_TRUE(table.complete());
+            for (const float amount : amounts_for(entries, true, random)) {
+                for (std::size_t start = 0; start <= length; ++start) {
+                    const bool plain =
+                        start < lowest || inner_search_completes(entry_at, amount, start, length);
+                    ASSERT_EQ(table.completable(amount, start), plain)
+                        << "entries" << describe(entries) << ", amount " << amount << ", start "
+                        << start << ", lowest " << lowest;
+                }
+            }
+        }
+    }
+}
