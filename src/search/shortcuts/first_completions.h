@@ -16,9 +16,11 @@
 // procedure's answers for those ends exactly.
 //
 // Branches are cut where no completion can end in time: an amount not
-// completable from its start at all (reach_table.h), not within whole grid
-// units (grid_reach.h), or not before an end it was already searched up to
-// (a remembered lower bound on the end of its first completion). Each cut is
+// completable from its start at all (reach_table.h; with negative entries,
+// a table of the last starts before each end), not within whole grid units
+// (grid_reach.h), more than the window's entries hold, or not before an end
+// it was already searched up to (a remembered lower bound on the end of its
+// first completion). Each cut is
 // a proof that the branch finds nothing, so the order of the search and its
 // answers are the procedure's. Covered by tests/first_completions_test.cpp
 // (against a search of every window) and, through the search,
