@@ -277,16 +277,18 @@ std::unique_ptr<SearchRun::ListState> SearchRun::list_state(StoredList list) con
     auto state = std::make_unique<ListState>();
     state->list = std::move(list);
     const std::size_t period = state->list.period();
-    // Running totals of the sizes of the negative entries over the reading.
-    state->lifts.assign(2 * period + 1, 0.0);
-    for (std::size_t p = 0; p < 2 * period; ++p) {
+    for (std::size_t p = 0; p < period && !state->raises_rests; ++p) {
         const float x = state->list.at(p);
-        const bool negative = std::isfinite(x) && x < 0.0F;
-        state->raises_rests = state->raises_rests || negative;
-        state->lifts[p + 1] = state->lifts[p] - (negative ? static_cast<double>(x) : 0.0);
+        state->raises_rests = std::isfinite(x) && x < 0.0F;
     }
-    if (!state->raises_rests) {
-        state->lifts.clear();
+    // Running totals of the sizes of the negative entries over the reading.
+    if (state->raises_rests) {
+        state->lifts.assign(2 * period + 1, 0.0);
+        for (std::size_t p = 0; p < 2 * period; ++p) {
+            const float x = state->list.at(p);
+            const bool negative = std::isfinite(x) && x < 0.0F;
+            state->lifts[p + 1] = state->lifts[p] - (negative ? static_cast<double>(x) : 0.0);
+        }
     }
     // Whole numbers below 2^23 with a total below 2^24 are added and
     // subtracted exactly, and are nearly equal only when equal. When the
