@@ -15,6 +15,14 @@
 
 namespace {
 
+// A word with about one bit in eight set: three random words, anded.
+std::uint64_t sparse_bits(std::mt19937_64& random) {
+    const std::uint64_t a = random();
+    const std::uint64_t b = random();
+    const std::uint64_t c = random();
+    return a & b & c;
+}
+
 TEST(PassSchedule, OpenPositionsAgreeWithAPlainSet) {
     std::mt19937_64 random(49);
     for (const std::size_t positions : {1UL, 63UL, 64UL, 65UL, 130UL, 4097UL, 70000UL}) {
@@ -24,9 +32,9 @@ TEST(PassSchedule, OpenPositionsAgreeWithAPlainSet) {
         for (std::size_t word = 0; word < bits.size(); ++word) {
             const std::uint64_t kind = random() % 3;
             const std::uint64_t value =
-                kind == 0 ? 0 : (kind == 1 ? random() : random() & random() & random());
+                kind == 0 ? 0 : (kind == 1 ? random() : sparse_bits(random));
             for (std::size_t bit = 0; bit < 64 && word * 64 + bit < positions; ++bit) {
-                if ((value >> bit) & 1U) {
+                if (((value >> bit) & 1U) != 0) {
                     bits[word] |= std::uint64_t{1} << bit;
                     open.insert(word * 64 + bit);
                 }

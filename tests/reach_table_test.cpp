@@ -142,13 +142,13 @@ std::vector<float> amounts_for(const std::vector<float>& entries, bool every_key
         const std::uint64_t subset = random();
         float forward = 0.0F;
         for (std::size_t j = 0; j < entries.size(); ++j) {
-            if ((subset >> j) & 1U) {
+            if (((subset >> j) & 1U) != 0) {
                 forward += entries[j];
             }
         }
         float backward = 0.0F;
         for (std::size_t j = entries.size(); j-- > 0;) {
-            if ((subset >> j) & 1U) {
+            if (((subset >> j) & 1U) != 0) {
                 backward += entries[j];
             }
         }
@@ -232,9 +232,9 @@ INSTANTIATE_TEST_SUITE_P(ReachTable, ReachTableCase, testing::ValuesIn(kLists),
 TEST(ReachTable, ATableOverItsBudgetCountsEverythingAsCompletable) {
     std::mt19937_64 random(99);
     for (const Kind kind : {Kind::kCents, Kind::kWhole, Kind::kSigned}) {
-        std::vector<float> entries;
-        for (int i = 0; i < 12; ++i) {
-            entries.push_back(entry_of(kind, random));
+        std::vector<float> entries(12);
+        for (float& entry : entries) {
+            entry = entry_of(kind, random);
         }
         const auto entry_at = [&entries](std::size_t i) { return entries[i]; };
         std::size_t full_work = 0;
