@@ -33,7 +33,7 @@ run: build
 test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	$(CMAKE_BUILD) $(BUILD) --parallel $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure
+	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 
 lint:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS)
@@ -74,9 +74,11 @@ check-package: build package
 	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) tests/release/check_release.sh reproducible $(CURDIR) $(BUILD)
 
 # The whole test suite on a build checked by AddressSanitizer and
-# UndefinedBehaviorSanitizer, in a build directory of its own.
+# UndefinedBehaviorSanitizer, in a build directory of its own; the comparisons
+# with the reference, many times slower there, try fewer inputs of the same
+# kinds (SUCET_QUICK).
 test-asan:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DSUCET_SANITIZE=ON $(CMAKE_FLAGS)"
+	SUCET_QUICK=1 $(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DSUCET_SANITIZE=ON $(CMAKE_FLAGS)"
 
 # Each fuzz target for FUZZ_SECONDS, starting from its checked-in corpus
 # (fuzz/corpus/TARGET); new inputs go to build-fuzz/corpus/TARGET, and an

@@ -31,11 +31,25 @@ bool same_search(const NumberList& numbers, float sum) {
     return false;
 }
 
-// How many random cases to try: a fixed number, or more when the environment
-// variable SUCET_RANDOM_CASES asks for a longer run.
+// Under the sanitizers (`make test-asan` sets SUCET_QUICK), where the
+// reference runs many times slower, the same kinds of input are tried, fewer
+// of them: lists one entry shorter, a fifth of the random cases.
+bool quick_run() {
+    return std::getenv("SUCET_QUICK") != nullptr;
+}
+
+std::size_t longest(std::size_t usual) {
+    return quick_run() ? usual - 1 : usual;
+}
+
+// How many random cases to try: a fixed number, or as many as the
+// environment variable SUCET_RANDOM_CASES asks for, for a longer run.
 int random_cases(int usual) {
     const char* asked = std::getenv("SUCET_RANDOM_CASES");
-    return asked != nullptr ? std::atoi(asked) : usual;
+    if (asked != nullptr) {
+        return std::atoi(asked);
+    }
+    return quick_run() ? std::max(1, usual / 5) : usual;
 }
 
 const float kInf = std::numeric_limits<float>::infinity();
@@ -109,7 +123,7 @@ void every_list_over(const std::vector<float>& alphabet, const std::vector<float
 
 TEST(Differential, EveryShortListOverASmallAlphabet) {
     every_list_over({0.0F, -0.0F, 1.0F, 2.0F, 3.0F, -1.5F, 0.5F, 1e-8F, 3e38F, kInf, kNaN},
-                    {3.0F, 2.0F, 0.0F, 1e-8F, -1.5F, kInf}, 5);
+                    {3.0F, 2.0F, 0.0F, 1e-8F, -1.5F, kInf}, longest(5));
 }
 
 // Amounts with cents as typed, none of which single precision holds exactly
@@ -125,7 +139,7 @@ TEST(Differential, EveryShortListOfCentAmounts) {
     for (const char* sum : {"0.35", "0.6", "10", "59.98", "100.02", "150", "0.55"}) {
         sums.push_back(read_as_typed(sum));
     }
-    every_list_over(alphabet, sums, 5);
+    every_list_over(alphabet, sums, longest(5));
 }
 
 TEST(Differential, RandomListsUpToFourteenEntries) {
@@ -162,7 +176,7 @@ TEST_P(FamilyOfAmounts, SearchesAsTheReference) {
     NumberList numbers;
     float sum = 0.0F;
     const int seeds = random_cases(12);
-    for (std::uint64_t n = 1; n <= 22; n += n < 16 ? 1 : 2) {
+    for (std::uint64_t n = 1; n <= (quick_run() ? 16 : 22); n += n < 16 ? 1 : 2) {
         const int tried = n <= 16 ? seeds : std::max(1, seeds / 6);
         for (int seed = 0; seed < tried; ++seed) {
             read_session(family_session(GetParam(), n, static_cast<std::uint64_t>(seed)), numbers,
