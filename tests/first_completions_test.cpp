@@ -23,6 +23,7 @@
 #include "search/shortcuts/first_completions.h"
 #include "search/shortcuts/fit_index.h"
 #include "search/shortcuts/stored_lists.h"
+#include "support/generated_lists.h"
 #include "support/inner_search.h"
 #include "support/test_name.h"
 
@@ -31,24 +32,7 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-float typed_cents(std::uint64_t cents) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(cents / 100),
-                  static_cast<unsigned long long>(cents % 100));
-    return scan_number(text);
-}
-
-std::string describe(const std::vector<float>& entries) {
-    std::string text;
-    for (const float x : entries) {
-        char one[48];
-        std::snprintf(one, sizeof one, " %.9g", static_cast<double>(x));
-        text += one;
-    }
-    return text;
-}
-
-std::string describe(const std::vector<std::uint32_t>& positions) {
+std::string describe_positions(const std::vector<std::uint32_t>& positions) {
     std::ostringstream text;
     for (const std::uint32_t p : positions) {
         text << " " << p;
@@ -250,9 +234,10 @@ TEST_P(FirstCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
                 }
                 ASSERT_EQ(given == nullptr ? std::vector<std::uint32_t>{} : given->positions,
                           plain[e])
-                    << where() << ", end " << end << "\nplain search:" << describe(plain[e])
-                    << "\ngiven:"
-                    << describe(given == nullptr ? std::vector<std::uint32_t>{} : given->positions);
+                    << where() << ", end " << end
+                    << "\nplain search:" << describe_positions(plain[e]) << "\ngiven:"
+                    << describe_positions(given == nullptr ? std::vector<std::uint32_t>{}
+                                                           : given->positions);
                 if (!plain[e].empty() && e % 4 == 0) {
                     ASSERT_TRUE(completions.may_complete(amount, start, end)) << where();
                     ASSERT_TRUE(completions.may_complete(amount, start, end, false)) << where();

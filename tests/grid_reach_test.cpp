@@ -15,27 +15,11 @@
 
 #include "dialogue/read_number.h"
 #include "search/shortcuts/grid_reach.h"
+#include "support/generated_lists.h"
 #include "support/inner_search.h"
 #include "support/test_name.h"
 
 namespace {
-
-float typed_cents(std::uint64_t cents) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(cents / 100),
-                  static_cast<unsigned long long>(cents % 100));
-    return scan_number(text);
-}
-
-std::string describe(const std::vector<float>& entries) {
-    std::string text;
-    for (const float x : entries) {
-        char one[48];
-        std::snprintf(one, sizeof one, " %.9g", static_cast<double>(x));
-        text += one;
-    }
-    return text;
-}
 
 // --- find_grid ---------------------------------------------------------------
 

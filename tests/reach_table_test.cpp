@@ -20,6 +20,7 @@
 #include "dialogue/read_number.h"
 #include "search/shortcuts/float_keys.h"
 #include "search/shortcuts/reach_table.h"
+#include "support/generated_lists.h"
 #include "support/inner_search.h"
 #include "support/test_name.h"
 
@@ -29,24 +30,6 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kDenormMin = std::numeric_limits<float>::denorm_min();
 const KeyRange kEveryKey{key_of(-kInf), key_of(kInf)};
-
-// An amount of cents as the user types it.
-float typed_cents(std::uint64_t cents) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(cents / 100),
-                  static_cast<unsigned long long>(cents % 100));
-    return scan_number(text);
-}
-
-std::string describe(const std::vector<float>& entries) {
-    std::string text;
-    for (const float x : entries) {
-        char one[48];
-        std::snprintf(one, sizeof one, " %.9g", static_cast<double>(x));
-        text += one;
-    }
-    return text;
-}
 
 enum class Kind {
     kCents,         // amounts with cents, as typed

@@ -11,6 +11,23 @@ float read_as_typed(const std::string& text) {
     return scan_number(text);
 }
 
+float typed_cents(std::uint64_t cents) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(cents / 100),
+                  static_cast<unsigned long long>(cents % 100));
+    return read_as_typed(text);
+}
+
+std::string describe(const NumberList& entries) {
+    std::string text;
+    for (const float x : entries) {
+        char one[48];
+        std::snprintf(one, sizeof one, " %.9g", static_cast<double>(x));
+        text += one;
+    }
+    return text;
+}
+
 namespace {
 
 std::uint64_t below(std::mt19937_64& random, std::uint64_t bound) {
@@ -18,11 +35,7 @@ std::uint64_t below(std::mt19937_64& random, std::uint64_t bound) {
 }
 
 float cents(std::mt19937_64& random, std::uint64_t most) {
-    const std::uint64_t amount = 1 + below(random, most);
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(amount / 100),
-                  static_cast<unsigned long long>(amount % 100));
-    return read_as_typed(text);
+    return typed_cents(1 + below(random, most));
 }
 
 // One entry. `style` weighs the kinds of values: 0 small whole numbers and

@@ -19,3 +19,11 @@ void random_case(std::mt19937_64& random, std::size_t longest, NumberList& numbe
 
 // A list and its sum, written so that they can be typed back exactly.
 std::string describe(const NumberList& numbers, float sum);
+
+// The entries alone, each with the nine significant digits that tell floats
+// apart.
+std::string describe(const NumberList& entries);
+
+// The value the program reads for an amount of `cents` cents typed as
+// "D.CC".
+float typed_cents(std::uint64_t cents);
