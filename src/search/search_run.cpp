@@ -61,8 +61,9 @@ struct SearchRun::ListState {
     // negative entries, by how much they can raise what is left.
     std::vector<double> lifts;
     // By window end: the amounts from which a search of a window that starts
-    // at most kReturnStarts before that end enters a starting level.
-    std::unordered_map<std::size_t, ReachTable> returns;
+    // at most kReturnStarts before that end enters a starting level (made
+    // the first time it is asked for).
+    std::unique_ptr<NearEndTables> returns;
     std::unique_ptr<FitIndex> fit;
     std::unique_ptr<PassSchedule> passes;
     bool first_pass_settled = false;
@@ -206,25 +207,16 @@ FirstCompletions& SearchRun::completions_of(std::uint32_t list) {
 const ReachTable* SearchRun::returns_near_end(std::uint32_t list, std::size_t begin,
                                               std::size_t end) {
     ListState& state = state_of(list);
-    if (!state.raises_rests || !starting_.found || begin + kReturnStarts < end) {
+    if (!state.raises_rests || !starting_.found) {
         return nullptr;
     }
-    const auto known = state.returns.find(end);
-    if (known != state.returns.end()) {
-        return &known->second;
+    if (!state.returns) {
+        const StoredList& stored = state.list;
+        state.returns = std::make_unique<NearEndTables>(
+            [&stored](std::size_t position) { return stored.at(position); }, kReturnStarts,
+            kMostReturnTables, starting_.ranges);
     }
-    if (state.returns.size() >= kMostReturnTables) {
-        state.returns.clear();
-    }
-    const KeyRange amounts{key_of(-std::numeric_limits<float>::infinity()),
-                           key_of(std::numeric_limits<float>::infinity())};
-    const std::size_t lowest = end > kReturnStarts ? end - kReturnStarts : 0;
-    const StoredList& stored = state.list;
-    return &state.returns
-                .emplace(end, build_reach_table(
-                                  [&stored](std::size_t position) { return stored.at(position); },
-                                  end, amounts, SIZE_MAX, nullptr, lowest, &starting_.ranges))
-                .first->second;
+    return state.returns->covers(begin, end) ? &state.returns->at(end) : nullptr;
 }
 
 bool SearchRun::can_return_to_start(std::uint32_t list, float rest, std::size_t begin,

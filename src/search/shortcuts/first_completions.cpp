@@ -44,7 +44,11 @@ std::size_t bound_slot(std::uint64_t key, std::size_t slots) {
 }  // namespace
 
 FirstCompletions::FirstCompletions(const StoredList& list, const FitIndex& fit, float largest)
-    : list_(list), fit_(fit), largest_(largest) {}
+    : list_(list),
+      fit_(fit),
+      largest_(largest),
+      near_end_([&list](std::size_t position) { return list.at(position); }, kSuffix,
+                kMostSuffixTables) {}
 
 void FirstCompletions::prepare() {
     prepared_ = true;
@@ -149,28 +153,6 @@ void FirstCompletions::add_table() {
     next_table_at_ = work_ + std::max(kFirstTableWork, built_work / 4);
 }
 
-const ReachTable& FirstCompletions::suffix_table(std::size_t end) {
-    // With negative entries the amounts a window can make are too many for a
-    // table over the whole window, but most branches of a search lie near
-    // the end of its window, where few entries are left: a table of the last
-    // kSuffix starts before each end answers them exactly.
-    const auto known = suffix_.find(end);
-    if (known != suffix_.end()) {
-        return known->second;
-    }
-    if (suffix_.size() >= kMostSuffixTables) {
-        suffix_.clear();
-    }
-    // Every amount, since what is left may grow past the sum.
-    const KeyRange amounts{key_of(-std::numeric_limits<float>::infinity()),
-                           key_of(std::numeric_limits<float>::infinity())};
-    const std::size_t lowest = end > kSuffix ? end - kSuffix : 0;
-    return suffix_
-        .emplace(end, build_reach_table([this](std::size_t position) { return list_.at(position); },
-                                        end, amounts, SIZE_MAX, nullptr, lowest))
-        .first->second;
-}
-
 std::uint32_t FirstCompletions::remembered_bound(float amount, std::size_t start) const {
     const std::uint64_t key = bound_key(amount, start);
     const Bound& slot = bounds_[bound_slot(key, bounds_.size())];
@@ -242,7 +224,11 @@ bool FirstCompletions::may_complete(float amount, std::size_t start, std::size_t
     if (grid_reach_ && !grid_reach_->may_complete(amount, start, end)) {
         return false;
     }
-    if (signed_ && start + kSuffix >= end && !suffix_table(end).completable(amount, start)) {
+    // With negative entries the amounts a window can make are too many for a
+    // table over the whole window, but most branches of a search lie near
+    // the end of its window, where few entries are left: a table of the last
+    // kSuffix starts before each end answers them exactly.
+    if (signed_ && near_end_.covers(start, end) && !near_end_.at(end).completable(amount, start)) {
         return false;
     }
     // The table of the earliest end at or after this one.

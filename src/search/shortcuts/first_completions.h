@@ -82,7 +82,6 @@ class FirstCompletions {
     void prepare();
     bool window_holds_enough(float amount, std::size_t start, std::size_t end) const;
     void add_table();
-    const ReachTable& suffix_table(std::size_t end);
     std::uint32_t remembered_bound(float amount, std::size_t start) const;
     void remember_bound(float amount, std::size_t start, std::size_t lowest_end, std::size_t cost);
 
@@ -96,8 +95,8 @@ class FirstCompletions {
     std::size_t table_memory_ = 0;
     std::vector<ReachTable> reach_;
     std::vector<std::size_t> reach_ends_;  // descending
-    // With negative entries: by end, the table of the starts just before it.
-    std::unordered_map<std::size_t, ReachTable> suffix_;
+    // With negative entries: the tables of the starts just before each end.
+    NearEndTables near_end_;
     // Per position of the reading, the previous one with the same entry.
     std::vector<std::uint32_t> previous_same_;
     GridUnits grid_;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <utility>
 
 #include "search/tolerant_compare.h"
 
@@ -227,4 +229,27 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
         table.block_first_[block] = static_cast<std::uint32_t>(piece);
     }
     return table;
+}
+
+NearEndTables::NearEndTables(std::function<float(std::size_t)> entry_at, std::size_t starts,
+                             std::size_t most, std::vector<KeyRange> landing)
+    : entry_at_(std::move(entry_at)), starts_(starts), most_(most), landing_(std::move(landing)) {}
+
+const ReachTable& NearEndTables::at(std::size_t end) {
+    const auto known = tables_.find(end);
+    if (known != tables_.end()) {
+        return known->second;
+    }
+    if (tables_.size() >= most_) {
+        tables_.clear();
+    }
+    // Every amount, since with negative entries what is left may grow past
+    // the sum.
+    const KeyRange amounts{key_of(-std::numeric_limits<float>::infinity()),
+                           key_of(std::numeric_limits<float>::infinity())};
+    const std::size_t lowest = end > starts_ ? end - starts_ : 0;
+    return tables_
+        .emplace(end, build_reach_table(entry_at_, end, amounts, SIZE_MAX, nullptr, lowest,
+                                        landing_.empty() ? nullptr : &landing_))
+        .first->second;
 }

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "search/shortcuts/float_keys.h"
@@ -78,3 +79,30 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              std::size_t positions, KeyRange amounts, std::size_t budget,
                              std::size_t* work = nullptr, std::size_t lowest_start = 0,
                              const std::vector<KeyRange>* landing = nullptr);
+
+// Tables over every amount for the last `starts` starts before each end of
+// the windows of a list, each worked out the first time its end is asked
+// for: of the amounts the search completes, or, with `landing` ranges, of
+// those from which it enters a search for an amount in them. At most `most`
+// ends are kept at a time; past that the tables start again empty.
+class NearEndTables {
+  public:
+    NearEndTables(std::function<float(std::size_t)> entry_at, std::size_t starts, std::size_t most,
+                  std::vector<KeyRange> landing = {});
+
+    // Whether the window [begin, end) starts close enough to its end for
+    // the table of that end to answer for it.
+    bool covers(std::size_t begin, std::size_t end) const {
+        return begin + starts_ >= end;
+    }
+
+    // The table for windows that end at `end`.
+    const ReachTable& at(std::size_t end);
+
+  private:
+    std::function<float(std::size_t)> entry_at_;
+    std::size_t starts_;
+    std::size_t most_;
+    std::vector<KeyRange> landing_;  // none: the completable amounts
+    std::unordered_map<std::size_t, ReachTable> tables_;
+};
