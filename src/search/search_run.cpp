@@ -29,6 +29,15 @@ bool may_fit(float entry, float amount) {
     return definitely_less(entry, amount) || nearly_equal(entry, amount);
 }
 
+// The entries a first completion took, in the order it took them, in place
+// of what `entries` held.
+void take_entries(const StoredList& list, const FirstCompletion& completion, NumberList& entries) {
+    entries.clear();
+    for (const std::uint32_t q : completion.positions) {
+        entries.push_back(list.at(q));
+    }
+}
+
 // First completions found for searches below starting levels that are not
 // whole passes, kept for the calls to come: the same level recurs in later
 // passes with windows that end earlier.
@@ -345,9 +354,7 @@ void SearchRun::settle_whole_pass(const SearchCall& call) {
                 completions_of(call.list).find(rest, p + 1, std::max(p + 2, period + 2), call.end);
             for (const FirstCompletion& completion : found) {
                 NumberList combination;
-                for (const std::uint32_t q : completion.positions) {
-                    combination.push_back(state.list.at(q));
-                }
+                take_entries(state.list, completion, combination);
                 combination.push_back(x);
                 if (completion.highest_end == call.end) {
                     close_combination(combination);
@@ -362,16 +369,11 @@ void SearchRun::settle_whole_pass(const SearchCall& call) {
     }
 }
 
-RestOutcome SearchRun::from_completions(const FirstCompletion* found, float number) {
-    (void)number;
+RestOutcome SearchRun::from_completions(const FirstCompletion* found) {
     if (found == nullptr) {
         return RestOutcome::kNotFound;
     }
-    const StoredList& list = lists_[calls_.back().list]->list;
-    found_entries_.clear();
-    for (const std::uint32_t q : found->positions) {
-        found_entries_.push_back(list.at(q));
-    }
+    take_entries(lists_[calls_.back().list]->list, *found, found_entries_);
     last_taken_ = found->positions.back();
     return RestOutcome::kFound;
 }
@@ -411,13 +413,11 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
                     continue;
                 }
                 NumberList combination;
-                for (const std::uint32_t q : completion.positions) {
-                    combination.push_back(state.list.at(q));
-                }
+                take_entries(state.list, completion, combination);
                 combination.push_back(number);
                 state.passes->schedule(completion.highest_end, std::move(combination));
             }
-            return from_completions(now, number);
+            return from_completions(now);
         }
         const std::uint64_t key = (std::uint64_t{bits_of(rest)} << 32) | begin;
         if (state.known.empty()) {
@@ -435,7 +435,7 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
         }
         for (const FirstCompletion& completion : known.found) {
             if (completion.lowest_end <= call.end && call.end <= completion.highest_end) {
-                return from_completions(&completion, number);
+                return from_completions(&completion);
             }
         }
         return RestOutcome::kNotFound;

@@ -132,7 +132,7 @@ class SearchRun {
     void settle_whole_pass(const SearchCall& call);
     std::unique_ptr<ListState> list_state(StoredList list) const;
     bool close_whole_list(const SearchCall& call);
-    RestOutcome from_completions(const FirstCompletion* found, float number);
+    RestOutcome from_completions(const FirstCompletion* found);
     void close_combination(const NumberList& combination);
     CallKey memo_key(const SearchCall& call, float target, std::size_t begin) const;
     bool count_memo_lookup();
