@@ -21,6 +21,8 @@ constexpr std::size_t kMostBounds = std::size_t{1} << 18;
 constexpr std::size_t kTables = 8;
 constexpr std::size_t kTableMemory = std::size_t{24} << 20;
 constexpr std::uint32_t kNoPosition = UINT32_MAX;
+// Marks, in previous_same_, the first position of a value in a reading.
+constexpr std::uint32_t kFirstOfValue = std::uint32_t{1} << 31;
 // With negative entries: tables of the completable amounts of the last
 // kSuffix starts before an end (at most 2^kSuffix ranges each), for at most
 // kMostSuffixTables ends at a time.
@@ -52,27 +54,38 @@ FirstCompletions::FirstCompletions(const StoredList& list, const FitIndex& fit, 
 
 void FirstCompletions::prepare() {
     prepared_ = true;
-    const std::size_t positions = 2 * list_.period();
-    // The previous position of the reading with the same entry, bit for bit.
-    previous_same_.assign(positions, kNoPosition);
+    const std::size_t period = list_.period();
+    const std::size_t positions = 2 * period;
+    // The previous position of one reading with the same entry, bit for bit;
+    // for the first of its value, the last one of the reading, marked: the
+    // second reading of the list finds it there.
+    previous_same_.assign(period, kNoPosition);
     std::unordered_map<std::uint32_t, std::uint32_t> last_seen;
-    for (std::size_t position = 0; position < positions; ++position) {
+    for (std::size_t position = 0; position < period; ++position) {
         const auto bits = std::bit_cast<std::uint32_t>(list_.at(position));
         const auto seen = last_seen.find(bits);
         if (seen != last_seen.end()) {
             previous_same_[position] = seen->second;
+            seen->second = static_cast<std::uint32_t>(position);
+        } else {
+            last_seen.emplace(bits, static_cast<std::uint32_t>(position));
         }
-        last_seen[bits] = static_cast<std::uint32_t>(position);
+    }
+    for (std::size_t position = 0; position < period; ++position) {
+        if (previous_same_[position] == kNoPosition) {
+            const auto bits = std::bit_cast<std::uint32_t>(list_.at(position));
+            previous_same_[position] = last_seen[bits] | kFirstOfValue;
+        }
     }
     // Running totals of the entries that can be taken (positive and no
     // larger than the largest amount, which an entry must nearly equal at
-    // least to be taken), over the reading.
-    running_.assign(positions + 1, 0.0);
+    // least to be taken), over one reading.
+    running_.assign(period + 1, 0.0);
     exact_ = true;
     // Bound: an entry nearly equal to an amount r is below r * (1 + 2^-22)
     // (see find_grid); 2^-21 leaves room for the product's rounding.
     const double biggest = static_cast<double>(largest_) * (1.0 + 0x1p-21);
-    for (std::size_t position = 0; position < positions; ++position) {
+    for (std::size_t position = 0; position < period; ++position) {
         const float x = list_.at(position);
         const bool counts = x > 0.0F && static_cast<double>(x) <= biggest;
         running_[position + 1] = running_[position] + (counts ? static_cast<double>(x) : 0.0);
@@ -177,6 +190,23 @@ void FirstCompletions::remember_bound(float amount, std::size_t start, std::size
     slot.cost = std::max(slot.cost, kept_cost);
 }
 
+double FirstCompletions::running_total(std::size_t position) const {
+    // Past the first reading: all of it, then the second up to the position.
+    const std::size_t period = running_.size() - 1;
+    return position <= period ? running_[position] : running_[period] + running_[position - period];
+}
+
+std::uint32_t FirstCompletions::previous_same(std::size_t position) const {
+    const std::size_t period = previous_same_.size();
+    if (position < period) {
+        const std::uint32_t within = previous_same_[position];
+        return (within & kFirstOfValue) != 0 ? kNoPosition : within;
+    }
+    const std::uint32_t within = previous_same_[position - period];
+    const auto first_reading = (within & kFirstOfValue) != 0;
+    return first_reading ? within & ~kFirstOfValue : within + static_cast<std::uint32_t>(period);
+}
+
 bool FirstCompletions::window_holds_enough(float amount, std::size_t start, std::size_t end) const {
     // The entries of a combination that completes the amount add up to it
     // but for the rounding of the rests and the last comparison: with L
@@ -193,7 +223,7 @@ bool FirstCompletions::window_holds_enough(float amount, std::size_t start, std:
         return true;  // negative entries may be taken, and their total is not bounded here
     }
     const double value = static_cast<double>(amount);
-    const double held = running_[end] - running_[start];
+    const double held = running_total(end) - running_total(start);
     double slack = 0.0;
     if (!exact_) {
         // Bound: a unit in the last place of the amount is at most
@@ -202,7 +232,7 @@ bool FirstCompletions::window_holds_enough(float amount, std::size_t start, std:
         // total is within size * 2^-53 of running_[end], and 2^-51 covers two.
         const double ulp = value * 0x1p-23;
         slack = (static_cast<double>(end - start) / 2.0 + 2.0) * 2.0 * ulp +
-                running_[end] * static_cast<double>(running_.size()) * 0x1p-51;
+                running_total(end) * static_cast<double>(2 * running_.size()) * 0x1p-51;
     }
     return held + slack >= value;
 }
@@ -274,7 +304,8 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
             // window is the earlier one's without a few entries at the
             // front, and the earlier one was searched in full for an end at
             // least as late, so it can complete nothing the other did not.
-            if (previous_same_[i] != kNoPosition && previous_same_[i] >= node.start) {
+            const std::uint32_t same = previous_same(i);
+            if (same != kNoPosition && same >= node.start) {
                 continue;
             }
             const float rest = amount_here - number;

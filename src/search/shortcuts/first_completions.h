@@ -81,6 +81,10 @@ class FirstCompletions {
 
     void prepare();
     bool window_holds_enough(float amount, std::size_t start, std::size_t end) const;
+    // The total of the entries that can be taken before `position` of the
+    // reading, and the previous position of the reading with the same entry.
+    double running_total(std::size_t position) const;
+    std::uint32_t previous_same(std::size_t position) const;
     void add_table();
     std::uint32_t remembered_bound(float amount, std::size_t start) const;
     void remember_bound(float amount, std::size_t start, std::size_t lowest_end, std::size_t cost);
@@ -97,7 +101,8 @@ class FirstCompletions {
     std::vector<std::size_t> reach_ends_;  // descending
     // With negative entries: the tables of the starts just before each end.
     NearEndTables near_end_;
-    // Per position of the reading, the previous one with the same entry.
+    // Per position of one reading, the previous one with the same entry
+    // (see prepare()).
     std::vector<std::uint32_t> previous_same_;
     GridUnits grid_;
     std::unique_ptr<GridReach> grid_reach_;
@@ -107,7 +112,7 @@ class FirstCompletions {
     std::vector<Bound> bounds_;
     std::vector<Node> nodes_;
     std::vector<FirstCompletion> found_;
-    // Running totals of the positive entries of the reading.
+    // Running totals of the positive entries of one reading.
     std::vector<double> running_;
     bool exact_ = false;
     bool infinite_ = false;
