@@ -360,3 +360,43 @@ TEST(ReachTable, CompletableFromTheLastStarts) {
         }
     }
 }
+
+// The tables of the last starts before each end, for positive amounts up to
+// a sum, asked for ends in no order and in too little memory to keep more
+// than one: each answers as a table built for its end alone would, and so as
+// the plain search does.
+TEST(ReachTable, TablesOfTheLastStartsBeforeEachEnd) {
+    std::mt19937_64 random(61);
+    for (const Kind kind : {Kind::kCents, Kind::kRepeatedCent, Kind::kWhole}) {
+        for (int trial = 0; trial < 8; ++trial) {
+            std::vector<float> entries;
+            const std::size_t length = 1 + random() % 16;
+            for (std::size_t i = 0; i < length; ++i) {
+                entries.push_back(std::fabs(entry_of(kind, random)));
+            }
+            const auto entry_at = [&entries](std::size_t i) { return entries[i]; };
+            std::vector<float> amounts = amounts_for(entries, false, random);
+            const float sum = *std::max_element(amounts.begin(), amounts.end());
+            const KeyRange positive{key_of(std::numeric_limits<float>::denorm_min()), key_of(sum)};
+            const std::size_t starts = 1 + random() % 6;
+            NearEndTables tables(entry_at, starts, 1, {}, positive);
+            for (int ask = 0; ask < 24; ++ask) {
+                const std::size_t end = 1 + random() % length;
+                ASSERT_TRUE(tables.covers(end - 1, end));
+                ASSERT_FALSE(end > starts && tables.covers(end - starts - 1, end));
+                for (const float amount : amounts) {
+                    if (!(amount > 0.0F && amount <= sum)) {
+                        continue;
+                    }
+                    for (std::size_t start = end > starts ? end - starts : 0; start <= end;
+                         ++start) {
+                        ASSERT_EQ(tables.at(end).completable(amount, start),
+                                  inner_search_completes(entry_at, amount, start, end))
+                            << "entries" << describe(entries) << ", amount " << amount
+                            << ", start " << start << ", end " << end;
+                    }
+                }
+            }
+        }
+    }
+}

@@ -47,11 +47,10 @@ struct KnownCompletions {
     std::vector<FirstCompletion> found;
 };
 
-// How many starts before a window's end the tables of `returns` cover, and
-// for how many ends at most at a time (each holds at most 2^kReturnStarts
-// ranges).
+// How many starts before a window's end the tables of `returns` cover (each
+// holds at most 2^kReturnStarts ranges), and in how many bytes at most.
 constexpr std::size_t kReturnStarts = 14;
-constexpr std::size_t kMostReturnTables = 1024;
+constexpr std::size_t kReturnTableMemory = std::size_t{8} << 20;
 
 // Slots for searches below levels that are not whole passes: 64 per entry of
 // the list, up to 2^14.
@@ -223,7 +222,7 @@ const ReachTable* SearchRun::returns_near_end(std::uint32_t list, std::size_t be
         const StoredList& stored = state.list;
         state.returns = std::make_unique<NearEndTables>(
             [&stored](std::size_t position) { return stored.at(position); }, kReturnStarts,
-            kMostReturnTables, starting_.ranges);
+            kReturnTableMemory, starting_.ranges);
     }
     return state.returns->covers(begin, end) ? &state.returns->at(end) : nullptr;
 }

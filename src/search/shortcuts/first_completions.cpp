@@ -23,11 +23,10 @@ constexpr std::size_t kTableMemory = std::size_t{24} << 20;
 constexpr std::uint32_t kNoPosition = UINT32_MAX;
 // Marks, in previous_same_, the first position of a value in a reading.
 constexpr std::uint32_t kFirstOfValue = std::uint32_t{1} << 31;
-// With negative entries: tables of the completable amounts of the last
-// kSuffix starts before an end (at most 2^kSuffix ranges each), for at most
-// kMostSuffixTables ends at a time.
+// Tables of the completable amounts of the last kSuffix starts before an end
+// (at most 2^kSuffix ranges each), in at most kSuffixTableMemory bytes.
 constexpr std::size_t kSuffix = 14;
-constexpr std::size_t kMostSuffixTables = 1024;
+constexpr std::size_t kSuffixTableMemory = std::size_t{8} << 20;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 
@@ -46,11 +45,7 @@ std::size_t bound_slot(std::uint64_t key, std::size_t slots) {
 }  // namespace
 
 FirstCompletions::FirstCompletions(const StoredList& list, const FitIndex& fit, float largest)
-    : list_(list),
-      fit_(fit),
-      largest_(largest),
-      near_end_([&list](std::size_t position) { return list.at(position); }, kSuffix,
-                kMostSuffixTables) {}
+    : list_(list), fit_(fit), largest_(largest) {}
 
 void FirstCompletions::prepare() {
     prepared_ = true;
@@ -94,17 +89,47 @@ void FirstCompletions::prepare() {
         signed_ = signed_ || (std::isfinite(x) && x < 0.0F);
     }
     exact_ = exact_ && largest_ < 0x1p24F && largest_ == std::nearbyint(largest_);
+    // With negative entries what is left may grow past the sum; without,
+    // every amount a search looks for is positive and no larger.
+    near_end_ = std::make_unique<NearEndTables>(
+        [this](std::size_t position) { return list_.at(position); }, kSuffix, kSuffixTableMemory,
+        std::vector<KeyRange>{},
+        signed_ ? every_amount()
+                : KeyRange{key_of(std::numeric_limits<float>::denorm_min()), key_of(largest_)});
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(1024, 256 * positions));
     bounds_.assign(std::min(wanted, kMostBounds), Bound{});
     grid_ = find_grid(*list_.entries, largest_);
     // The grid's tables once the searches have done about as much work as
     // working them out takes, some 2 * positions * units steps of a few
-    // instructions each, against a few dozen per branch looked at.
+    // instructions each, against a few dozen per branch looked at. When the
+    // grid is exact the reachability tables wait for it, since it tells all
+    // they would; otherwise they do not.
     next_table_at_ = kFirstTableWork;
     if (grid_.found) {
         const double units = static_cast<double>(largest_) * grid_.per_unit;
-        next_table_at_ =
+        next_grid_at_ =
             static_cast<std::size_t>(std::min(1e18, static_cast<double>(positions) * units / 16.0));
+        if (grid_.exact) {
+            next_table_at_ = SIZE_MAX;
+        }
+    }
+    // The tables hold amounts no larger than the sum, and searches in a list
+    // with negative entries look for larger ones.
+    if (signed_) {
+        next_table_at_ = SIZE_MAX;
+        next_grid_at_ = SIZE_MAX;
+    }
+}
+
+void FirstCompletions::add_grid() {
+    next_grid_at_ = SIZE_MAX;
+    grid_reach_ = std::make_unique<GridReach>(grid_, list_.period(), 2 * list_.period(), largest_,
+                                              kGridMemory);
+    if (!grid_reach_->usable()) {
+        grid_reach_.reset();
+    }
+    if (grid_.exact) {
+        next_table_at_ = grid_reach_ ? SIZE_MAX : work_ + kFirstTableWork;
     }
 }
 
@@ -114,24 +139,7 @@ void FirstCompletions::add_table() {
     // once the searches since the last one have done about as much work as it
     // took, so that they at most double the time of a search that needs none.
     const std::size_t positions = 2 * list_.period();
-    // The tables hold amounts no larger than the sum, and searches in a list
-    // with negative entries look for larger ones.
-    if (signed_) {
-        next_table_at_ = SIZE_MAX;
-        return;
-    }
-    if (grid_.found && !grid_tried_) {
-        grid_tried_ = true;
-        grid_reach_ =
-            std::make_unique<GridReach>(grid_, list_.period(), positions, largest_, kGridMemory);
-        if (!grid_reach_->usable()) {
-            grid_reach_.reset();
-        }
-        next_table_at_ = work_ + kFirstTableWork;
-        return;
-    }
-    // When the grid is exact it tells all the reachability tables would.
-    if ((grid_reach_ && grid_.exact) || reach_.size() == kTables || table_memory_ > kTableMemory) {
+    if (reach_.size() == kTables || table_memory_ > kTableMemory) {
         next_table_at_ = SIZE_MAX;
         return;
     }
@@ -156,7 +164,12 @@ void FirstCompletions::add_table() {
     ReachTable table =
         build_reach_table([this](std::size_t position) { return list_.at(position); }, end, amounts,
                           kReachWorkPerPosition * positions, &built_work);
-    table_memory_ += table.pieces() * 12;
+    if (!table.complete()) {
+        // Too many ranges: the tables of other ends would be as many.
+        next_table_at_ = SIZE_MAX;
+        return;
+    }
+    table_memory_ += table.bytes();
     // Kept by descending end.
     const auto at = std::find_if(reach_ends_.begin(), reach_ends_.end(),
                                  [end](std::size_t other) { return other < end; });
@@ -251,14 +264,17 @@ bool FirstCompletions::may_complete(float amount, std::size_t start, std::size_t
     if (++work_ >= next_table_at_) {
         add_table();
     }
-    if (grid_reach_ && !grid_reach_->may_complete(amount, start, end)) {
-        return false;
+    if (work_ >= next_grid_at_) {
+        add_grid();
     }
-    // With negative entries the amounts a window can make are too many for a
-    // table over the whole window, but most branches of a search lie near
-    // the end of its window, where few entries are left: a table of the last
-    // kSuffix starts before each end answers them exactly.
-    if (signed_ && near_end_.covers(start, end) && !near_end_.at(end).completable(amount, start)) {
+    // Most branches of a search lie near the end of its window, where few
+    // entries are left: a table of the last kSuffix starts before each end
+    // answers for them exactly. (With negative entries the amounts a window
+    // can make are too many for a table over the whole window.)
+    if (near_end_->covers(start, end)) {
+        return near_end_->at(end).completable(amount, start);
+    }
+    if (grid_reach_ && !grid_reach_->may_complete(amount, start, end)) {
         return false;
     }
     // The table of the earliest end at or after this one.

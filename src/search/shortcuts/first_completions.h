@@ -16,15 +16,15 @@
 // procedure's answers for those ends exactly.
 //
 // Branches are cut where no completion can end in time: an amount not
-// completable from its start at all (reach_table.h; with negative entries,
-// a table of the last starts before each end), not within whole grid units
+// completable from its start (reach_table.h: exactly, by a table of the last
+// starts before the end, when the start is one of them; otherwise by a table
+// of a later end, which is only too hopeful), not within whole grid units
 // (grid_reach.h), more than the window's entries hold, or not before an end
 // it was already searched up to (a remembered lower bound on the end of its
-// first completion). Each cut is
-// a proof that the branch finds nothing, so the order of the search and its
-// answers are the procedure's. Covered by tests/first_completions_test.cpp
-// (against a search of every window) and, through the search,
-// tests/differential_test.cpp.
+// first completion). Each cut is a proof that the branch finds nothing, so
+// the order of the search and its answers are the procedure's. Covered by
+// tests/first_completions_test.cpp (against a search of every window) and,
+// through the search, tests/differential_test.cpp.
 #pragma once
 
 #include <cstddef>
@@ -86,6 +86,7 @@ class FirstCompletions {
     double running_total(std::size_t position) const;
     std::uint32_t previous_same(std::size_t position) const;
     void add_table();
+    void add_grid();
     std::uint32_t remembered_bound(float amount, std::size_t start) const;
     void remember_bound(float amount, std::size_t start, std::size_t lowest_end, std::size_t cost);
 
@@ -93,14 +94,14 @@ class FirstCompletions {
     const FitIndex& fit_;
     float largest_;
     bool prepared_ = false;
-    bool grid_tried_ = false;
-    std::size_t work_ = 0;  // branches looked at so far
-    std::size_t next_table_at_ = 0;
+    std::size_t work_ = 0;           // branches looked at so far
+    std::size_t next_table_at_ = 0;  // the work at which the next table is due
+    std::size_t next_grid_at_ = SIZE_MAX;
     std::size_t table_memory_ = 0;
     std::vector<ReachTable> reach_;
     std::vector<std::size_t> reach_ends_;  // descending
-    // With negative entries: the tables of the starts just before each end.
-    NearEndTables near_end_;
+    // The tables of the starts just before each end.
+    std::unique_ptr<NearEndTables> near_end_;
     // Per position of one reading, the previous one with the same entry
     // (see prepare()).
     std::vector<std::uint32_t> previous_same_;

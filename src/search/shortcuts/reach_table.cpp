@@ -2,6 +2,7 @@
 #include "search/shortcuts/reach_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -84,22 +85,21 @@ void insert_range(std::vector<KeyRange>& ranges, KeyRange range) {
 }  // namespace
 
 std::int64_t ReachTable::latest_start(FloatKey key) const {
-    if (lo_.empty() || key < lo_.front() || key > hi_.back()) {
+    // The last key is that of the gap after every range.
+    if (lo_.empty() || key < lo_.front() || key >= lo_.back()) {
         return -1;
     }
     const auto block = static_cast<std::size_t>(
         (static_cast<std::int64_t>(key) - static_cast<std::int64_t>(base_)) >> shift_);
-    std::size_t first = block_first_[block];
-    std::size_t last = block + 1 < block_first_.size() ? block_first_[block + 1] + 1 : lo_.size();
-    last = std::min(last, lo_.size());
-    // The last range starting at or below the key, among those of the block.
+    const std::size_t first = block_first_[block];
+    const std::size_t last =
+        block + 1 < block_first_.size() ? block_first_[block + 1] + 1 : lo_.size();
+    // The last range or gap starting at or below the key, among those of the
+    // block; the first of them starts at or below the block's first key.
     const auto at = std::upper_bound(lo_.begin() + static_cast<std::ptrdiff_t>(first),
                                      lo_.begin() + static_cast<std::ptrdiff_t>(last), key);
-    if (at == lo_.begin()) {
-        return -1;
-    }
-    const auto index = static_cast<std::size_t>(at - lo_.begin()) - 1;
-    return key <= hi_[index] ? static_cast<std::int64_t>(start_[index]) : -1;
+    const std::uint32_t start = start_[static_cast<std::size_t>(at - lo_.begin()) - 1];
+    return start == kGap ? -1 : static_cast<std::int64_t>(start);
 }
 
 bool ReachTable::completable(float amount, std::size_t start) const {
@@ -123,6 +123,10 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     std::vector<KeyRange> added;
     std::vector<KeyRange> next;
     std::vector<KeyRange> fresh;
+    std::vector<KeyRange> since;
+    // Per value, bit for bit: how many pieces there were when the step of
+    // its latest position began.
+    std::unordered_map<std::uint32_t, std::size_t> value_seen;
     std::size_t work = 0;
     for (std::size_t b = positions; b-- > lowest_start;) {
         const float x = entry_at(b);
@@ -145,16 +149,35 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
         added.clear();
         const KeyRange ends = nearly_equal_range(x);
         const FloatKey lowest_taken = ends.hi + 1;
+        // The same value at a later position b' added, at its step, all that
+        // the entry adds from R(b' + 1), so it only adds something from what
+        // has become completable since: the pieces of starts b + 1 to b'.
+        // (Worth it only while those are fewer than the ranges of R(b + 1).)
+        const auto bits = std::bit_cast<std::uint32_t>(x);
+        const auto seen = value_seen.find(bits);
+        const bool repeated =
+            seen != value_seen.end() && 4 * (pieces.size() - seen->second) < held.size();
+        const std::vector<KeyRange>* sources = &held;
+        if (repeated) {
+            since.clear();
+            for (std::size_t i = seen->second; i < pieces.size(); ++i) {
+                since.push_back({pieces[i].lo, pieces[i].hi});
+            }
+            std::sort(since.begin(), since.end(),
+                      [](const KeyRange& a, const KeyRange& b) { return a.lo < b.lo; });
+            sources = &since;
+        }
+        value_seen[bits] = pieces.size();
         // The ends lie below every amount the entry is taken from, but
         // amounts that land in `landing` may lie anywhere among them: they
         // join the rest in order below.
         const KeyRange own = clipped(ends, amounts);
-        if (!own.empty() && landing == nullptr) {
+        if (!own.empty() && landing == nullptr && !repeated) {
             added.push_back(own);
         }
         // Taking a zero leaves the amount as it was, which adds nothing new.
         if (std::isfinite(x) && x != 0.0F) {
-            for (const KeyRange& range : held) {
+            for (const KeyRange& range : *sources) {
                 const KeyRange taken = amounts_leaving(range, x, lowest_taken);
                 if (taken.empty()) {
                     continue;
@@ -168,7 +191,7 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                 }
             }
         }
-        if (landing != nullptr && std::isfinite(x)) {
+        if (landing != nullptr && std::isfinite(x) && !repeated) {
             for (const KeyRange& range : *landing) {
                 const KeyRange landed = clipped(amounts_leaving(range, x, lowest_taken), amounts);
                 if (!landed.empty()) {
@@ -176,7 +199,7 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                 }
             }
         }
-        work += held.size() + 1;
+        work += sources->size() + 1;
         if (work_done != nullptr) {
             *work_done = work;
         }
@@ -195,61 +218,87 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
 
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece& a, const Piece& b) { return a.lo < b.lo; });
+    // Each range or gap is kept as its first key and its start: it reaches
+    // up to the next one's first key.
+    std::int64_t last_hi = 0;
     for (const Piece& piece : pieces) {
-        // Neighbours that became completable at the same start make one range.
-        if (!table.lo_.empty() && table.start_.back() == piece.start &&
-            static_cast<std::int64_t>(table.hi_.back()) + 1 == piece.lo) {
-            table.hi_.back() = piece.hi;
-            continue;
+        if (!table.lo_.empty()) {
+            // Neighbours that became completable at the same start make one range.
+            if (table.start_.back() == piece.start && last_hi + 1 == piece.lo) {
+                last_hi = piece.hi;
+                continue;
+            }
+            if (last_hi + 1 < piece.lo) {
+                table.lo_.push_back(static_cast<FloatKey>(last_hi + 1));
+                table.start_.push_back(ReachTable::kGap);
+            }
         }
         table.lo_.push_back(piece.lo);
-        table.hi_.push_back(piece.hi);
         table.start_.push_back(piece.start);
+        last_hi = piece.hi;
     }
     table.complete_ = true;
     if (table.lo_.empty()) {
         return table;
     }
-    // Blocks of keys, about one per range, for a short search per lookup.
+    table.lo_.push_back(static_cast<FloatKey>(last_hi + 1));
+    table.start_.push_back(ReachTable::kGap);
+    // Blocks of keys, about one per four ranges, for a short search per
+    // lookup: for each, the range or gap its first key lies in.
     table.base_ = table.lo_.front();
     const std::int64_t span =
-        static_cast<std::int64_t>(table.hi_.back()) - static_cast<std::int64_t>(table.base_) + 1;
-    while ((span >> table.shift_) > static_cast<std::int64_t>(table.lo_.size())) {
+        static_cast<std::int64_t>(table.lo_.back()) - static_cast<std::int64_t>(table.base_);
+    const auto most_blocks = static_cast<std::int64_t>(table.lo_.size() / 4 + 1);
+    while ((span >> table.shift_) > most_blocks) {
         ++table.shift_;
     }
     const auto blocks = static_cast<std::size_t>(((span - 1) >> table.shift_) + 1);
     table.block_first_.assign(blocks, 0);
-    std::size_t piece = 0;
+    std::size_t at = 0;
     for (std::size_t block = 0; block < blocks; ++block) {
         const std::int64_t block_lo = static_cast<std::int64_t>(table.base_) +
                                       (static_cast<std::int64_t>(block) << table.shift_);
-        while (piece + 1 < table.lo_.size() && table.hi_[piece] < block_lo) {
-            ++piece;
+        while (at + 1 < table.lo_.size() && table.lo_[at + 1] <= block_lo) {
+            ++at;
         }
-        table.block_first_[block] = static_cast<std::uint32_t>(piece);
+        table.block_first_[block] = static_cast<std::uint32_t>(at);
     }
     return table;
 }
 
+KeyRange every_amount() {
+    return {key_of(-std::numeric_limits<float>::infinity()),
+            key_of(std::numeric_limits<float>::infinity())};
+}
+
 NearEndTables::NearEndTables(std::function<float(std::size_t)> entry_at, std::size_t starts,
-                             std::size_t most, std::vector<KeyRange> landing)
-    : entry_at_(std::move(entry_at)), starts_(starts), most_(most), landing_(std::move(landing)) {}
+                             std::size_t memory, std::vector<KeyRange> landing, KeyRange amounts)
+    : entry_at_(std::move(entry_at)),
+      starts_(starts),
+      memory_(memory),
+      landing_(std::move(landing)),
+      amounts_(amounts) {}
 
 const ReachTable& NearEndTables::at(std::size_t end) {
+    // Searches ask about one end many times in a row.
+    if (last_ != nullptr && last_end_ == end) {
+        return *last_;
+    }
     const auto known = tables_.find(end);
     if (known != tables_.end()) {
-        return known->second;
+        last_end_ = end;
+        last_ = &known->second;
+        return *last_;
     }
-    if (tables_.size() >= most_) {
-        tables_.clear();
-    }
-    // Every amount, since with negative entries what is left may grow past
-    // the sum.
-    const KeyRange amounts{key_of(-std::numeric_limits<float>::infinity()),
-                           key_of(std::numeric_limits<float>::infinity())};
     const std::size_t lowest = end > starts_ ? end - starts_ : 0;
-    return tables_
-        .emplace(end, build_reach_table(entry_at_, end, amounts, SIZE_MAX, nullptr, lowest,
-                                        landing_.empty() ? nullptr : &landing_))
-        .first->second;
+    ReachTable table = build_reach_table(entry_at_, end, amounts_, SIZE_MAX, nullptr, lowest,
+                                         landing_.empty() ? nullptr : &landing_);
+    if (held_ + table.bytes() > memory_) {
+        tables_.clear();
+        held_ = 0;
+    }
+    held_ += table.bytes();
+    last_end_ = end;
+    last_ = &tables_.emplace(end, std::move(table)).first->second;
+    return *last_;
 }

@@ -43,9 +43,14 @@ class ReachTable {
     // Whether the amount can be completed from `start` on.
     bool completable(float amount, std::size_t start) const;
 
-    // How many ranges the table holds.
+    // How many ranges and gaps between them the table holds.
     std::size_t pieces() const {
         return lo_.size();
+    }
+    // About how many bytes it takes.
+    std::size_t bytes() const {
+        return sizeof(ReachTable) + lo_.size() * (sizeof(FloatKey) + sizeof(std::uint32_t)) +
+               block_first_.size() * sizeof(std::uint32_t);
     }
 
   private:
@@ -54,10 +59,13 @@ class ReachTable {
                                         std::size_t* work, std::size_t lowest_start,
                                         const std::vector<KeyRange>* landing);
 
-    std::vector<FloatKey> lo_;  // the ranges, ascending and disjoint
-    std::vector<FloatKey> hi_;
+    static constexpr std::uint32_t kGap = UINT32_MAX;
+    // The ranges and the gaps between them, ascending, each by its first key
+    // and the latest start that completes it (kGap: none), then the gap
+    // after them all.
+    std::vector<FloatKey> lo_;
     std::vector<std::uint32_t> start_;
-    // For each block of keys, the first range that ends in it or after it.
+    // For each block of keys, the range or gap its first key lies in.
     std::vector<std::uint32_t> block_first_;
     FloatKey base_ = 0;
     int shift_ = 0;
@@ -83,12 +91,17 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
 // Tables over every amount for the last `starts` starts before each end of
 // the windows of a list, each worked out the first time its end is asked
 // for: of the amounts the search completes, or, with `landing` ranges, of
-// those from which it enters a search for an amount in them. At most `most`
-// ends are kept at a time; past that the tables start again empty.
+// those from which it enters a search for an amount in them. They take at
+// most about `memory` bytes; past that the tables start again empty.
+// Every key, from minus to plus infinity.
+KeyRange every_amount();
+
 class NearEndTables {
   public:
-    NearEndTables(std::function<float(std::size_t)> entry_at, std::size_t starts, std::size_t most,
-                  std::vector<KeyRange> landing = {});
+    // For amounts with keys in `amounts` (all of them by default).
+    NearEndTables(std::function<float(std::size_t)> entry_at, std::size_t starts,
+                  std::size_t memory, std::vector<KeyRange> landing = {},
+                  KeyRange amounts = every_amount());
 
     // Whether the window [begin, end) starts close enough to its end for
     // the table of that end to answer for it.
@@ -102,7 +115,11 @@ class NearEndTables {
   private:
     std::function<float(std::size_t)> entry_at_;
     std::size_t starts_;
-    std::size_t most_;
+    std::size_t memory_;
+    std::size_t held_ = 0;           // bytes the tables take
     std::vector<KeyRange> landing_;  // none: the completable amounts
+    KeyRange amounts_;
     std::unordered_map<std::size_t, ReachTable> tables_;
+    std::size_t last_end_ = 0;  // the end asked for last, and its table
+    const ReachTable* last_ = nullptr;
 };
