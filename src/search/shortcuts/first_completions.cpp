@@ -30,6 +30,17 @@ constexpr std::size_t kSuffixTableMemory = std::size_t{8} << 20;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 
+// The place among kTables evenly spread ends of the i-th table built, so that
+// each halves a gap left by those before: its bits reversed (0, 4, 2, 6, ...).
+std::size_t halving_order(std::size_t i) {
+    std::size_t reversed = 0;
+    for (std::size_t bit = 1; bit < kTables; bit <<= 1) {
+        reversed = (reversed << 1) | (i & 1);
+        i >>= 1;
+    }
+    return reversed;
+}
+
 std::uint64_t bound_key(float amount, std::size_t start) {
     return (std::uint64_t{std::bit_cast<std::uint32_t>(amount)} << 32) |
            static_cast<std::uint32_t>(start);
@@ -80,8 +91,12 @@ void FirstCompletions::prepare() {
     // Bound: an entry nearly equal to an amount r is below r * (1 + 2^-22)
     // (see find_grid); 2^-21 leaves room for the product's rounding.
     const double biggest = static_cast<double>(largest_) * (1.0 + 0x1p-21);
+    double negative_total = 0.0;
     for (std::size_t position = 0; position < period; ++position) {
         const float x = list_.at(position);
+        if (std::isfinite(x) && x < 0.0F) {
+            negative_total -= static_cast<double>(x);
+        }
         const bool counts = x > 0.0F && static_cast<double>(x) <= biggest;
         running_[position + 1] = running_[position] + (counts ? static_cast<double>(x) : 0.0);
         exact_ = exact_ && (!counts || (x < 0x1p23F && x == std::nearbyint(x)));
@@ -89,13 +104,23 @@ void FirstCompletions::prepare() {
         signed_ = signed_ || (std::isfinite(x) && x < 0.0F);
     }
     exact_ = exact_ && largest_ < 0x1p24F && largest_ == std::nearbyint(largest_);
-    // With negative entries what is left may grow past the sum; without,
-    // every amount a search looks for is positive and no larger.
+    // Every amount a search below a starting level looks for is what is left
+    // after an entry definitely less than the amount before it: positive,
+    // and never 0, since with gradual underflow the rounded difference of
+    // two different floats is not. Without negative entries it is no larger
+    // than the sum. With them it may grow past it, by at most the sizes of
+    // the negative entries taken and the rounding of each rest, less than
+    // 2^-23 of it per entry taken.
+    double most = static_cast<double>(largest_);
+    if (signed_) {
+        most = (std::max(most, 0.0) + negative_total) *
+               (1.0 + static_cast<double>(period + 2) * 0x1p-23);
+        most = std::nextafter(static_cast<float>(most), std::numeric_limits<float>::infinity());
+    }
+    amounts_ = {key_of(std::numeric_limits<float>::denorm_min()), key_of(static_cast<float>(most))};
     near_end_ = std::make_unique<NearEndTables>(
         [this](std::size_t position) { return list_.at(position); }, kSuffix, kSuffixTableMemory,
-        std::vector<KeyRange>{},
-        signed_ ? every_amount()
-                : KeyRange{key_of(std::numeric_limits<float>::denorm_min()), key_of(largest_)});
+        std::vector<KeyRange>{}, amounts_);
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(1024, 256 * positions));
     bounds_.assign(std::min(wanted, kMostBounds), Bound{});
     grid_ = find_grid(*list_.entries, largest_);
@@ -105,6 +130,11 @@ void FirstCompletions::prepare() {
     // grid is exact the reachability tables wait for it, since it tells all
     // they would; otherwise they do not.
     next_table_at_ = kFirstTableWork;
+    // With negative entries the amounts a whole window can make are far too
+    // many for a table; only the starts near the end have one.
+    if (signed_) {
+        next_table_at_ = SIZE_MAX;
+    }
     if (grid_.found) {
         const double units = static_cast<double>(largest_) * grid_.per_unit;
         next_grid_at_ =
@@ -112,12 +142,6 @@ void FirstCompletions::prepare() {
         if (grid_.exact) {
             next_table_at_ = SIZE_MAX;
         }
-    }
-    // The tables hold amounts no larger than the sum, and searches in a list
-    // with negative entries look for larger ones.
-    if (signed_) {
-        next_table_at_ = SIZE_MAX;
-        next_grid_at_ = SIZE_MAX;
     }
 }
 
@@ -144,10 +168,10 @@ void FirstCompletions::add_table() {
         return;
     }
     // Windows ending at the end of the reading, then at ends spread below it
-    // down to the period, since no pass ends earlier.
+    // down to the period, since no pass ends earlier, each halving a gap.
     const std::size_t period = list_.period();
     const std::size_t step = std::max<std::size_t>(1, (period + kTables - 1) / kTables);
-    const std::size_t below = std::min(positions, reach_.size() * step);
+    const std::size_t below = std::min(positions, halving_order(reach_.size()) * step);
     const std::size_t end = positions - below;
     if (end < period) {
         next_table_at_ = SIZE_MAX;
@@ -158,12 +182,10 @@ void FirstCompletions::add_table() {
         next_table_at_ = SIZE_MAX;
         return;
     }
-    // Amounts below a starting level are positive and no larger than the sum.
-    const KeyRange amounts{key_of(std::numeric_limits<float>::denorm_min()), key_of(largest_)};
     std::size_t built_work = 0;
     ReachTable table =
-        build_reach_table([this](std::size_t position) { return list_.at(position); }, end, amounts,
-                          kReachWorkPerPosition * positions, &built_work);
+        build_reach_table([this](std::size_t position) { return list_.at(position); }, end,
+                          amounts_, kReachWorkPerPosition * positions, &built_work);
     if (!table.complete()) {
         // Too many ranges: the tables of other ends would be as many.
         next_table_at_ = SIZE_MAX;

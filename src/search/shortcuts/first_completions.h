@@ -115,6 +115,7 @@ class FirstCompletions {
     std::vector<FirstCompletion> found_;
     // Running totals of the positive entries of one reading.
     std::vector<double> running_;
+    KeyRange amounts_;  // every amount a search may look for
     bool exact_ = false;
     bool infinite_ = false;
     bool signed_ = false;  // some entries are negative
