@@ -315,7 +315,25 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
                                                            std::size_t lowest_end,
                                                            std::size_t highest_end) {
     std::size_t count = 0;
-    if (lowest_end > highest_end || !may_complete(amount, start, highest_end, false)) {
+    const std::size_t first = lowest_end > highest_end ? highest_end
+                                                       : fit_.first_fitting_in_reading(
+                                                             start, highest_end, fit_bound(amount));
+    if (first >= highest_end) {
+        found_.clear();
+        return found_;
+    }
+    // The search's first step, taken at once: when the first entry that may
+    // fit ends the combination on its own, it is the first completion for
+    // every end past it, and the entries before it are all too big.
+    const float first_entry = list_.at(first);
+    if (!definitely_less(first_entry, amount) && nearly_equal(first_entry, amount)) {
+        found_.resize(1);
+        found_[0].lowest_end = first + 1;
+        found_[0].highest_end = highest_end;
+        found_[0].positions.assign(1, static_cast<std::uint32_t>(first));
+        return found_;
+    }
+    if (!may_complete(amount, start, highest_end, false)) {
         found_.clear();
         return found_;
     }
