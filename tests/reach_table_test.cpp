@@ -392,8 +392,8 @@ TEST(ReachTable, TablesOfTheLastStartsBeforeEachEnd) {
                          ++start) {
                         ASSERT_EQ(tables.at(end).completable(amount, start),
                                   inner_search_completes(entry_at, amount, start, end))
-                            << "entries" << describe(entries) << ", amount " << amount
-                            << ", start " << start << ", end " << end;
+                            << "entries" << describe(entries) << ", amount " << amount << ", start "
+                            << start << ", end " << end;
                     }
                 }
             }
