@@ -292,8 +292,9 @@ bool FirstCompletions::may_complete(float amount, std::size_t start, std::size_t
     // Most branches of a search lie near the end of its window, where few
     // entries are left: a table of the last kSuffix starts before each end
     // answers for them exactly. (With negative entries the amounts a window
-    // can make are too many for a table over the whole window.)
-    if (near_end_->covers(start, end)) {
+    // can make are too many for a table over the whole window.) Whole
+    // numbers add up exactly, and the grid tells as much for less.
+    if (!grid_.exact && near_end_->covers(start, end)) {
         return near_end_->at(end).completable(amount, start);
     }
     if (grid_reach_ && !grid_reach_->may_complete(amount, start, end)) {
