@@ -15,7 +15,8 @@ namespace {
 // the reading; past that the table is left out.
 constexpr std::size_t kReachWorkPerPosition = std::size_t{1} << 17;
 constexpr std::size_t kGridMemory = std::size_t{12} << 20;
-constexpr std::size_t kMostBounds = std::size_t{1} << 18;
+// Amounts whose fruitless windows are kept, at most.
+constexpr std::size_t kMostFruitless = std::size_t{1} << 18;
 // Reachability tables for at most this many ends of windows, spread over the
 // ends a pass can have, and in at most this much memory.
 constexpr std::size_t kTables = 8;
@@ -39,18 +40,6 @@ std::size_t halving_order(std::size_t i) {
         i >>= 1;
     }
     return reversed;
-}
-
-std::uint64_t bound_key(float amount, std::size_t start) {
-    return (std::uint64_t{std::bit_cast<std::uint32_t>(amount)} << 32) |
-           static_cast<std::uint32_t>(start);
-}
-
-// The top bits of the product, which depend on every bit of the key (an
-// amount's low bits are often all zero).
-std::size_t bound_slot(std::uint64_t key, std::size_t slots) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >>
-                                    (64 - std::countr_zero(slots)));
 }
 
 }  // namespace
@@ -121,8 +110,8 @@ void FirstCompletions::prepare() {
     near_end_ = std::make_unique<NearEndTables>(
         [this](std::size_t position) { return list_.at(position); }, kSuffix, kSuffixTableMemory,
         std::vector<KeyRange>{}, amounts_);
-    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(1024, 256 * positions));
-    bounds_.assign(std::min(wanted, kMostBounds), Bound{});
+    fruitless_ =
+        FruitlessWindows(std::min(std::max<std::size_t>(1024, 256 * positions), kMostFruitless));
     grid_ = find_grid(*list_.entries, largest_);
     // The grid's tables once the searches have done about as much work as
     // working them out takes, some 2 * positions * units steps of a few
@@ -199,30 +188,6 @@ void FirstCompletions::add_table() {
     reach_ends_.insert(at, end);
     reach_.insert(reach_.begin() + offset, std::move(table));
     next_table_at_ = work_ + std::max(kFirstTableWork, built_work / 4);
-}
-
-std::uint32_t FirstCompletions::remembered_bound(float amount, std::size_t start) const {
-    const std::uint64_t key = bound_key(amount, start);
-    const Bound& slot = bounds_[bound_slot(key, bounds_.size())];
-    return slot.key == key ? slot.lowest_end : 0;
-}
-
-void FirstCompletions::remember_bound(float amount, std::size_t start, std::size_t lowest_end,
-                                      std::size_t cost) {
-    const std::uint64_t key = bound_key(amount, start);
-    Bound& slot = bounds_[bound_slot(key, bounds_.size())];
-    const auto kept_cost = static_cast<std::uint32_t>(std::min<std::size_t>(cost, UINT32_MAX));
-    if (slot.key != key) {
-        // A search that cost more to run is worth more to remember; an older
-        // one loses half its worth each time it is challenged.
-        if (slot.key != UINT64_MAX && slot.cost > kept_cost) {
-            slot.cost /= 2;
-            return;
-        }
-        slot = Bound{key, 0, 0};
-    }
-    slot.lowest_end = std::max(slot.lowest_end, static_cast<std::uint32_t>(lowest_end));
-    slot.cost = std::max(slot.cost, kept_cost);
 }
 
 double FirstCompletions::running_total(std::size_t position) const {
@@ -309,7 +274,7 @@ bool FirstCompletions::may_complete(float amount, std::size_t start, std::size_t
             break;
         }
     }
-    return !remembered || remembered_bound(amount, start) <= end;
+    return !remembered || !fruitless_.holds(amount, start, end);
 }
 
 const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::size_t start,
@@ -348,8 +313,8 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
         const std::size_t i = fit_.first_fitting_in_reading(node.at, end, node.fits_below);
         if (i >= end) {
             // Searched up to the end: its first completion, if any was found
-            // in it, ended just there, and none can end before.
-            remember_bound(node.amount, node.start, end + 1, work_ - node.work_before);
+            // in it, ended just there, and none ends before.
+            fruitless_.add(node.amount, node.start, end, work_ - node.work_before);
             nodes_.pop_back();
             continue;
         }

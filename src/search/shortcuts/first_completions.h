@@ -19,9 +19,9 @@
 // completable from its start (reach_table.h: exactly, by a table of the last
 // starts before the end, when the start is one of them; otherwise by a table
 // of a later end, which is only too hopeful), not within whole grid units
-// (grid_reach.h), more than the window's entries hold, or not before an end
-// it was already searched up to (a remembered lower bound on the end of its
-// first completion). Each cut is a proof that the branch finds nothing, so
+// (grid_reach.h), more than the window's entries hold, or inside a window
+// an earlier search for the same amount completed nothing in
+// (fruitless_windows.h). Each cut is a proof that the branch finds nothing, so
 // the order of the search and its answers are the procedure's. Covered by
 // tests/first_completions_test.cpp (against a search of every window) and,
 // through the search, tests/differential_test.cpp.
@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "search/shortcuts/fit_index.h"
+#include "search/shortcuts/fruitless_windows.h"
 #include "search/shortcuts/grid_reach.h"
 #include "search/shortcuts/reach_table.h"
 #include "search/shortcuts/stored_lists.h"
@@ -61,7 +62,7 @@ class FirstCompletions {
 
     // Whether the search for `amount` in [start, end) may complete anything:
     // false only when it provably completes nothing. `remembered`: whether to
-    // consult the lower bounds remembered of searches run before. Each call
+    // consult the windows that searches run before completed nothing in. Each call
     // counts as work done, and builds the next table when that work is due.
     bool may_complete(float amount, std::size_t start, std::size_t end, bool remembered = true);
 
@@ -73,12 +74,6 @@ class FirstCompletions {
         double fits_below = 0.0;      // fit_bound(amount)
         std::size_t work_before = 0;  // work_ when it was entered
     };
-    struct Bound {
-        std::uint64_t key = UINT64_MAX;
-        std::uint32_t lowest_end = 0;
-        std::uint32_t cost = 0;  // the work its search took, to decide what to keep
-    };
-
     void prepare();
     bool window_holds_enough(float amount, std::size_t start, std::size_t end) const;
     // The total of the entries that can be taken before `position` of the
@@ -87,8 +82,6 @@ class FirstCompletions {
     std::uint32_t previous_same(std::size_t position) const;
     void add_table();
     void add_grid();
-    std::uint32_t remembered_bound(float amount, std::size_t start) const;
-    void remember_bound(float amount, std::size_t start, std::size_t lowest_end, std::size_t cost);
 
     const StoredList& list_;
     const FitIndex& fit_;
@@ -107,10 +100,8 @@ class FirstCompletions {
     std::vector<std::uint32_t> previous_same_;
     GridUnits grid_;
     std::unique_ptr<GridReach> grid_reach_;
-    // Lower bounds on where the first completion of a search can end, by
-    // amount and start; a table of fixed size where a newer bound takes the
-    // place of an older one.
-    std::vector<Bound> bounds_;
+    // Windows whose searches were seen to complete nothing.
+    FruitlessWindows fruitless_;
     std::vector<Node> nodes_;
     std::vector<FirstCompletion> found_;
     // Running totals of the positive entries of one reading.

@@ -1,0 +1,53 @@
+// Windows that a search for an amount was seen to complete nothing in.
+//
+// A search below a starting level that never comes back to one completes a
+// combination or not depending only on its amount and its window. When the
+// search of [start, end) for an amount completes nothing, neither does the
+// search of any window inside it, [start', end') with start' >= start and
+// end' <= end: every combination of the smaller window is one of the larger.
+// The same rest is looked for again and again, from other starts and for
+// other ends (different entries taken before it often leave the same float),
+// so the windows are kept by amount: for each, a few of them, none inside
+// another, in a table of fixed size where a window whose search cost more
+// to find out is kept over one that cost less. Covered by
+// tests/fruitless_windows_test.cpp (against a plain list of every window
+// recorded) and, through the search, tests/first_completions_test.cpp and
+// tests/differential_test.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class FruitlessWindows {
+  public:
+    // Windows kept per amount at most.
+    static constexpr std::size_t kPerAmount = 4;
+
+    // A table of `slots` amounts (rounded up to a power of two, at least 2).
+    explicit FruitlessWindows(std::size_t slots = 2);
+
+    // Records that the search for `amount` in [start, end) completes nothing;
+    // `cost`: the work it took to find that out.
+    void add(float amount, std::size_t start, std::size_t end, std::size_t cost);
+
+    // Whether a window recorded for `amount` holds [start, end), so that its
+    // search provably completes nothing.
+    bool holds(float amount, std::size_t start, std::size_t end) const;
+
+  private:
+    struct Window {
+        std::uint32_t start = 0;
+        std::uint32_t end = 0;
+    };
+    struct Slot {
+        std::uint32_t amount = 0;  // bit for bit
+        std::uint32_t cost = 0;
+        std::uint32_t count = 0;     // 0: unused
+        Window windows[kPerAmount];  // oldest first, none inside another
+    };
+
+    std::size_t bucket_of(std::uint32_t amount) const;
+
+    std::vector<Slot> slots_;
+};

@@ -1,0 +1,121 @@
+// The windows a search was seen to complete nothing in
+// (search/shortcuts/fruitless_windows.h), against a plain list of every window
+// recorded: the table may forget, but it never holds a window that no
+// recorded window of the same amount holds; it always holds the windows
+// inside the one just recorded; it forgets none of a few windows of one
+// amount; and a bucket gives way to the amounts that cost more to find out.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "search/shortcuts/fruitless_windows.h"
+
+namespace {
+
+struct Recorded {
+    float amount;
+    std::size_t start;
+    std::size_t end;
+};
+
+bool inside_recorded(const std::vector<Recorded>& recorded, float amount, std::size_t start,
+                     std::size_t end) {
+    for (const Recorded& r : recorded) {
+        if (r.amount == amount && r.start <= start && r.end >= end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(FruitlessWindows, HoldsOnlyWhatARecordedWindowHolds) {
+    std::mt19937_64 random(8);
+    // Few slots against many amounts, so that windows and amounts are
+    // forgotten all the time; many slots against few, so that they are not.
+    for (const auto& [slots, amounts] : {std::pair{2UL, 3U}, std::pair{16UL, 40U},
+                                         std::pair{1024UL, 40U}, std::pair{1024UL, 2U}}) {
+        FruitlessWindows table(slots);
+        std::vector<Recorded> recorded;
+        for (int step = 0; step < 20000; ++step) {
+            const float amount = 0.01F * static_cast<float>(1 + random() % amounts);
+            const std::size_t start = random() % 60;
+            const std::size_t end = start + 1 + random() % 40;
+            if (random() % 3 == 0) {
+                table.add(amount, start, end, random() % 100);
+                recorded.push_back({amount, start, end});
+                // Two amounts always have room: every window inside the one
+                // just recorded is held.
+                const std::size_t inner_start = start + random() % (end - start);
+                const std::size_t inner_end = inner_start + 1 + random() % (end - inner_start);
+                if (amounts <= 2) {
+                    ASSERT_TRUE(table.holds(amount, inner_start, inner_end)) << "step " << step;
+                }
+            }
+            if (table.holds(amount, start, end)) {
+                ASSERT_TRUE(inside_recorded(recorded, amount, start, end))
+                    << "slots " << slots << " step " << step << ": held a window never recorded";
+            }
+        }
+    }
+}
+
+TEST(FruitlessWindows, KeepsAFewWindowsOfOneAmount) {
+    // Windows none of which holds another, then one that holds two of them.
+    FruitlessWindows table(64);
+    const std::vector<std::pair<std::size_t, std::size_t>> windows = {
+        {10, 20}, {12, 25}, {15, 30}, {20, 40}};
+    for (const auto& [start, end] : windows) {
+        table.add(1.5F, start, end, 1);
+    }
+    for (const auto& [start, end] : windows) {
+        EXPECT_TRUE(table.holds(1.5F, start, end)) << start << ", " << end;
+        EXPECT_TRUE(table.holds(1.5F, start + 1, end - 1)) << start << ", " << end;
+        EXPECT_FALSE(table.holds(1.5F, start - 1, end)) << start << ", " << end;
+        EXPECT_FALSE(table.holds(1.5F, start, end + 1)) << start << ", " << end;
+    }
+    EXPECT_FALSE(table.holds(1.5F, 10, 25));
+    EXPECT_FALSE(table.holds(2.5F, 12, 13));
+    // A window inside one kept adds nothing and drops nothing.
+    table.add(1.5F, 16, 29, 1);
+    for (const auto& [start, end] : windows) {
+        EXPECT_TRUE(table.holds(1.5F, start, end)) << start << ", " << end;
+    }
+    // One that holds the first two takes their place and leaves room for
+    // another.
+    table.add(1.5F, 10, 25, 1);
+    table.add(1.5F, 5, 8, 1);
+    EXPECT_TRUE(table.holds(1.5F, 10, 25));
+    EXPECT_TRUE(table.holds(1.5F, 15, 30));
+    EXPECT_TRUE(table.holds(1.5F, 20, 40));
+    EXPECT_TRUE(table.holds(1.5F, 5, 8));
+    // A fifth window, none holding another: the oldest kept makes way.
+    table.add(1.5F, 50, 60, 1);
+    EXPECT_FALSE(table.holds(1.5F, 15, 30));
+    EXPECT_TRUE(table.holds(1.5F, 20, 40));
+    EXPECT_TRUE(table.holds(1.5F, 10, 25));
+    EXPECT_TRUE(table.holds(1.5F, 5, 8));
+    EXPECT_TRUE(table.holds(1.5F, 50, 60));
+}
+
+TEST(FruitlessWindows, AnAmountThatCostMoreIsKept) {
+    // One bucket of two slots: every amount competes for it.
+    FruitlessWindows table(2);
+    table.add(1.0F, 0, 10, 100);
+    table.add(2.0F, 0, 10, 50);
+    // A cheaper amount does not take a place at once...
+    table.add(3.0F, 0, 10, 10);
+    EXPECT_TRUE(table.holds(1.0F, 0, 10));
+    EXPECT_TRUE(table.holds(2.0F, 0, 10));
+    EXPECT_FALSE(table.holds(3.0F, 0, 10));
+    // ...but each challenge halves the worth of the cheaper one kept, so
+    // in the end it takes that place.
+    for (int challenge = 0; challenge < 3; ++challenge) {
+        table.add(3.0F, 0, 10, 10);
+    }
+    EXPECT_TRUE(table.holds(1.0F, 0, 10));
+    EXPECT_FALSE(table.holds(2.0F, 0, 10));
+    EXPECT_TRUE(table.holds(3.0F, 0, 10));
+}
+
+}  // namespace
