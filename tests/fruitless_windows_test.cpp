@@ -1,11 +1,13 @@
 // The windows a search was seen to complete nothing in
 // (search/shortcuts/fruitless_windows.h), against a plain list of every window
 // recorded: the table may forget, but it never holds a window that no
-// recorded window of the same amount holds; it always holds the windows
+// recorded window of the same amount holds, nor tells of entries that need
+// no visit where no recorded window does; it always holds the windows
 // inside the one just recorded; it forgets none of a few windows of one
 // amount; and a bucket gives way to the amounts that cost more to find out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -27,6 +29,19 @@ bool inside_recorded(const std::vector<Recorded>& recorded, float amount, std::s
         }
     }
     return false;
+}
+
+// The earliest position from `start` on from which a recorded window of the
+// amount holds the rest of [start, end); `end` when there is none.
+std::size_t recorded_from(const std::vector<Recorded>& recorded, float amount, std::size_t start,
+                          std::size_t end) {
+    std::size_t from = end;
+    for (const Recorded& r : recorded) {
+        if (r.amount == amount && r.end >= end) {
+            from = std::min(from, std::max(start, r.start));
+        }
+    }
+    return from;
 }
 
 TEST(FruitlessWindows, HoldsOnlyWhatARecordedWindowHolds) {
@@ -52,6 +67,11 @@ TEST(FruitlessWindows, HoldsOnlyWhatARecordedWindowHolds) {
                     ASSERT_TRUE(table.holds(amount, inner_start, inner_end)) << "step " << step;
                 }
             }
+            // What the table forgot it no longer tells: never a start earlier
+            // than the windows recorded give.
+            ASSERT_GE(table.fruitless_from(amount, start, end),
+                      recorded_from(recorded, amount, start, end))
+                << "slots " << slots << " step " << step;
             if (table.holds(amount, start, end)) {
                 ASSERT_TRUE(inside_recorded(recorded, amount, start, end))
                     << "slots " << slots << " step " << step << ": held a window never recorded";
@@ -76,6 +96,12 @@ TEST(FruitlessWindows, KeepsAFewWindowsOfOneAmount) {
     }
     EXPECT_FALSE(table.holds(1.5F, 10, 25));
     EXPECT_FALSE(table.holds(2.5F, 12, 13));
+    // From an earlier start, the entries from where a window starts on.
+    EXPECT_EQ(table.fruitless_from(1.5F, 5, 19), 10U);
+    EXPECT_EQ(table.fruitless_from(1.5F, 5, 26), 15U);
+    EXPECT_EQ(table.fruitless_from(1.5F, 17, 26), 17U);
+    EXPECT_EQ(table.fruitless_from(1.5F, 5, 41), 41U);
+    EXPECT_EQ(table.fruitless_from(2.5F, 5, 19), 19U);
     // A window inside one kept adds nothing and drops nothing.
     table.add(1.5F, 16, 29, 1);
     for (const auto& [start, end] : windows) {

@@ -306,12 +306,21 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
     std::size_t end = highest_end;  // completions must lie before this position
     nodes_.clear();
     nodes_.push_back({amount, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start),
-                      fit_bound(amount), work_});
+                      static_cast<std::uint32_t>(highest_end),
+                      static_cast<std::uint32_t>(highest_end), fit_bound(amount), work_});
     while (!nodes_.empty() && end >= lowest_end) {
         Node& node = nodes_.back();
         // Entries too big for the amount do nothing; the next that may fit.
-        const std::size_t i = fit_.first_fitting_in_reading(node.at, end, node.fits_below);
-        if (i >= end) {
+        // None from `until` on can start a combination that completes it;
+        // for an earlier end, windows seen since may tell more.
+        if (node.until_end != end && node.until > node.at) {
+            node.until =
+                static_cast<std::uint32_t>(fruitless_.fruitless_from(node.amount, node.at, end));
+            node.until_end = static_cast<std::uint32_t>(end);
+        }
+        const std::size_t limit = std::min<std::size_t>(end, node.until);
+        const std::size_t i = fit_.first_fitting_in_reading(node.at, limit, node.fits_below);
+        if (i >= limit) {
             // Searched up to the end: its first completion, if any was found
             // in it, ended just there, and none ends before.
             fruitless_.add(node.amount, node.start, end, work_ - node.work_before);
@@ -332,8 +341,11 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
             }
             const float rest = amount_here - number;
             if (may_complete(rest, i + 1, end)) {
+                const std::size_t until = fruitless_.fruitless_from(rest, i + 1, end);
                 nodes_.push_back({rest, static_cast<std::uint32_t>(i + 1),
-                                  static_cast<std::uint32_t>(i + 1), fit_bound(rest), work_});
+                                  static_cast<std::uint32_t>(i + 1),
+                                  static_cast<std::uint32_t>(until),
+                                  static_cast<std::uint32_t>(end), fit_bound(rest), work_});
             }
         } else if (nearly_equal(number, amount_here)) {
             if (count == found_.size()) {

@@ -71,6 +71,8 @@ class FirstCompletions {
         float amount = 0.0F;
         std::uint32_t start = 0;
         std::uint32_t at = 0;         // the next position to visit
+        std::uint32_t until = 0;      // the entries from here on need no visit...
+        std::uint32_t until_end = 0;  // ...for this end
         double fits_below = 0.0;      // fit_bound(amount)
         std::size_t work_before = 0;  // work_ when it was entered
     };

@@ -15,7 +15,8 @@ std::size_t FruitlessWindows::bucket_of(std::uint32_t amount) const {
     return slot & ~std::size_t{1};
 }
 
-bool FruitlessWindows::holds(float amount, std::size_t start, std::size_t end) const {
+std::size_t FruitlessWindows::fruitless_from(float amount, std::size_t start,
+                                             std::size_t end) const {
     const auto bits = std::bit_cast<std::uint32_t>(amount);
     const std::size_t bucket = bucket_of(bits);
     for (std::size_t k = bucket; k < bucket + 2; ++k) {
@@ -23,14 +24,15 @@ bool FruitlessWindows::holds(float amount, std::size_t start, std::size_t end) c
         if (slot.count == 0 || slot.amount != bits) {
             continue;
         }
+        std::size_t from = end;
         for (std::uint32_t w = 0; w < slot.count; ++w) {
-            if (slot.windows[w].start <= start && slot.windows[w].end >= end) {
-                return true;
+            if (slot.windows[w].end >= end) {
+                from = std::min(from, std::max<std::size_t>(start, slot.windows[w].start));
             }
         }
-        return false;
+        return from;
     }
-    return false;
+    return end;
 }
 
 void FruitlessWindows::add(float amount, std::size_t start, std::size_t end, std::size_t cost) {

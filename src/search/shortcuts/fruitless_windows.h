@@ -33,7 +33,15 @@ class FruitlessWindows {
 
     // Whether a window recorded for `amount` holds [start, end), so that its
     // search provably completes nothing.
-    bool holds(float amount, std::size_t start, std::size_t end) const;
+    bool holds(float amount, std::size_t start, std::size_t end) const {
+        return fruitless_from(amount, start, end) <= start;
+    }
+
+    // The earliest position from `start` on such that a window recorded for
+    // `amount` holds the rest of [start, end): no combination that takes
+    // its first entry there or later completes the amount before `end`.
+    // `end` when there is none.
+    std::size_t fruitless_from(float amount, std::size_t start, std::size_t end) const;
 
   private:
     struct Window {
