@@ -81,47 +81,52 @@ TEST(FruitlessWindows, HoldsOnlyWhatARecordedWindowHolds) {
 }
 
 TEST(FruitlessWindows, KeepsAFewWindowsOfOneAmount) {
-    // Windows none of which holds another, then one that holds two of them.
+    // As many windows as an amount keeps, none of which holds another.
+    constexpr std::size_t kMost = FruitlessWindows::kPerAmount;
+    auto window = [](std::size_t k) { return std::pair{10 + 2 * k, 20 + 3 * k}; };
     FruitlessWindows table(64);
-    const std::vector<std::pair<std::size_t, std::size_t>> windows = {
-        {10, 20}, {12, 25}, {15, 30}, {20, 40}};
-    for (const auto& [start, end] : windows) {
-        table.add(1.5F, start, end, 1);
+    for (std::size_t k = 0; k < kMost; ++k) {
+        table.add(1.5F, window(k).first, window(k).second, 1);
     }
-    for (const auto& [start, end] : windows) {
-        EXPECT_TRUE(table.holds(1.5F, start, end)) << start << ", " << end;
-        EXPECT_TRUE(table.holds(1.5F, start + 1, end - 1)) << start << ", " << end;
-        EXPECT_FALSE(table.holds(1.5F, start - 1, end)) << start << ", " << end;
-        EXPECT_FALSE(table.holds(1.5F, start, end + 1)) << start << ", " << end;
+    auto all_held_from = [&](std::size_t first) {
+        for (std::size_t k = first; k < kMost; ++k) {
+            const auto [start, end] = window(k);
+            EXPECT_TRUE(table.holds(1.5F, start, end)) << k;
+        }
+    };
+    for (std::size_t k = 0; k < kMost; ++k) {
+        const auto [start, end] = window(k);
+        EXPECT_TRUE(table.holds(1.5F, start + 1, end - 1)) << k;
+        EXPECT_FALSE(table.holds(1.5F, start - 1, end)) << k;
+        EXPECT_FALSE(table.holds(1.5F, start, end + 1)) << k;
+        // From an earlier start: the entries from where the first window
+        // reaching as far starts on.
+        EXPECT_EQ(table.fruitless_from(1.5F, 5, end), start) << k;
+        EXPECT_EQ(table.fruitless_from(1.5F, start + 1, end), start + 1) << k;
     }
-    EXPECT_FALSE(table.holds(1.5F, 10, 25));
+    all_held_from(0);
+    EXPECT_FALSE(table.holds(1.5F, 10, 23));
     EXPECT_FALSE(table.holds(2.5F, 12, 13));
-    // From an earlier start, the entries from where a window starts on.
-    EXPECT_EQ(table.fruitless_from(1.5F, 5, 19), 10U);
-    EXPECT_EQ(table.fruitless_from(1.5F, 5, 26), 15U);
-    EXPECT_EQ(table.fruitless_from(1.5F, 17, 26), 17U);
-    EXPECT_EQ(table.fruitless_from(1.5F, 5, 41), 41U);
+    EXPECT_EQ(table.fruitless_from(1.5F, 5, window(kMost - 1).second + 1),
+              window(kMost - 1).second + 1);
     EXPECT_EQ(table.fruitless_from(2.5F, 5, 19), 19U);
     // A window inside one kept adds nothing and drops nothing.
-    table.add(1.5F, 16, 29, 1);
-    for (const auto& [start, end] : windows) {
-        EXPECT_TRUE(table.holds(1.5F, start, end)) << start << ", " << end;
-    }
+    table.add(1.5F, 11, 19, 1);
+    all_held_from(0);
     // One that holds the first two takes their place and leaves room for
     // another.
-    table.add(1.5F, 10, 25, 1);
+    table.add(1.5F, 10, 23, 1);
     table.add(1.5F, 5, 8, 1);
-    EXPECT_TRUE(table.holds(1.5F, 10, 25));
-    EXPECT_TRUE(table.holds(1.5F, 15, 30));
-    EXPECT_TRUE(table.holds(1.5F, 20, 40));
+    all_held_from(2);
+    EXPECT_TRUE(table.holds(1.5F, 10, 23));
     EXPECT_TRUE(table.holds(1.5F, 5, 8));
-    // A fifth window, none holding another: the oldest kept makes way.
-    table.add(1.5F, 50, 60, 1);
-    EXPECT_FALSE(table.holds(1.5F, 15, 30));
-    EXPECT_TRUE(table.holds(1.5F, 20, 40));
-    EXPECT_TRUE(table.holds(1.5F, 10, 25));
+    // One more, none holding another: the oldest kept makes way.
+    table.add(1.5F, 100, 110, 1);
+    EXPECT_FALSE(table.holds(1.5F, window(2).first, window(2).second));
+    all_held_from(3);
+    EXPECT_TRUE(table.holds(1.5F, 10, 23));
     EXPECT_TRUE(table.holds(1.5F, 5, 8));
-    EXPECT_TRUE(table.holds(1.5F, 50, 60));
+    EXPECT_TRUE(table.holds(1.5F, 100, 110));
 }
 
 TEST(FruitlessWindows, AnAmountThatCostMoreIsKept) {

@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kReachWorkPerPosition = std::size_t{1} << 17;
 constexpr std::size_t kGridMemory = std::size_t{12} << 20;
 // Amounts whose fruitless windows are kept, at most.
-constexpr std::size_t kMostFruitless = std::size_t{1} << 18;
+constexpr std::size_t kMostFruitless = std::size_t{1} << 17;
 // Reachability tables for at most this many ends of windows, spread over the
 // ends a pass can have, and in at most this much memory.
 constexpr std::size_t kTables = 8;

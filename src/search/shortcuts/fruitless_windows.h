@@ -22,7 +22,7 @@
 class FruitlessWindows {
   public:
     // Windows kept per amount at most.
-    static constexpr std::size_t kPerAmount = 4;
+    static constexpr std::size_t kPerAmount = 8;
 
     // A table of `slots` amounts (rounded up to a power of two, at least 2).
     explicit FruitlessWindows(std::size_t slots = 2);
