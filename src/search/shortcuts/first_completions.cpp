@@ -239,14 +239,19 @@ bool FirstCompletions::window_holds_enough(float amount, std::size_t start, std:
 
 bool FirstCompletions::may_complete(float amount, std::size_t start, std::size_t end,
                                     bool remembered) {
+    return visit_until(amount, start, end, remembered) > start;
+}
+
+std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::size_t end,
+                                          bool remembered) {
     if (end <= start) {
-        return false;
+        return start;
     }
     if (!prepared_) {
         prepare();
     }
     if (!window_holds_enough(amount, start, end)) {
-        return false;
+        return start;
     }
     if (++work_ >= next_table_at_) {
         add_table();
@@ -260,21 +265,21 @@ bool FirstCompletions::may_complete(float amount, std::size_t start, std::size_t
     // can make are too many for a table over the whole window.) Whole
     // numbers add up exactly, and the grid tells as much for less.
     if (!grid_.exact && near_end_->covers(start, end)) {
-        return near_end_->at(end).completable(amount, start);
+        return near_end_->at(end).completable(amount, start) ? end : start;
     }
     if (grid_reach_ && !grid_reach_->may_complete(amount, start, end)) {
-        return false;
+        return start;
     }
     // The table of the earliest end at or after this one.
     for (std::size_t j = reach_.size(); j-- > 0;) {
         if (reach_ends_[j] >= end) {
             if (!reach_[j].completable(amount, start)) {
-                return false;
+                return start;
             }
             break;
         }
     }
-    return !remembered || !fruitless_.holds(amount, start, end);
+    return remembered ? fruitless_.fruitless_from(amount, start, end) : end;
 }
 
 const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::size_t start,
@@ -340,8 +345,8 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
                 continue;
             }
             const float rest = amount_here - number;
-            if (may_complete(rest, i + 1, end)) {
-                const std::size_t until = fruitless_.fruitless_from(rest, i + 1, end);
+            const std::size_t until = visit_until(rest, i + 1, end, true);
+            if (until > i + 1) {
                 nodes_.push_back({rest, static_cast<std::uint32_t>(i + 1),
                                   static_cast<std::uint32_t>(i + 1),
                                   static_cast<std::uint32_t>(until),

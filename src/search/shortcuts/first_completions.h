@@ -76,6 +76,10 @@ class FirstCompletions {
         double fits_below = 0.0;      // fit_bound(amount)
         std::size_t work_before = 0;  // work_ when it was entered
     };
+    // The position from which no entry needs a visit in the search for
+    // `amount` in [start, end), a start of none, `start` when the search
+    // provably completes nothing (see may_complete).
+    std::size_t visit_until(float amount, std::size_t start, std::size_t end, bool remembered);
     void prepare();
     bool window_holds_enough(float amount, std::size_t start, std::size_t end) const;
     // The total of the entries that can be taken before `position` of the
