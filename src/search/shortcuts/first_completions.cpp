@@ -72,11 +72,17 @@ void FirstCompletions::prepare() {
             previous_same_[position] = last_seen[bits] | kFirstOfValue;
         }
     }
-    // Running totals of the entries that can be taken (positive and no
-    // larger than the largest amount, which an entry must nearly equal at
-    // least to be taken), over one reading.
+    for (std::size_t position = 0; position < period; ++position) {
+        const float x = list_.at(position);
+        signed_ = signed_ || (std::isfinite(x) && x < 0.0F);
+    }
+    // Running totals of the entries that can be taken (positive and, when
+    // no entry is negative, no larger than the largest amount, which an
+    // entry must nearly equal at least to be taken), over one reading; with
+    // negative entries, of their sizes too.
     running_.assign(period + 1, 0.0);
-    exact_ = true;
+    running_negative_.assign(signed_ ? period + 1 : 0, 0.0);
+    exact_ = !signed_;
     // Bound: an entry nearly equal to an amount r is below r * (1 + 2^-22)
     // (see find_grid); 2^-21 leaves room for the product's rounding.
     const double biggest = static_cast<double>(largest_) * (1.0 + 0x1p-21);
@@ -86,11 +92,16 @@ void FirstCompletions::prepare() {
         if (std::isfinite(x) && x < 0.0F) {
             negative_total -= static_cast<double>(x);
         }
-        const bool counts = x > 0.0F && static_cast<double>(x) <= biggest;
+        const bool counts =
+            x > 0.0F && (signed_ ? std::isfinite(x) : static_cast<double>(x) <= biggest);
         running_[position + 1] = running_[position] + (counts ? static_cast<double>(x) : 0.0);
+        if (signed_) {
+            running_negative_[position + 1] =
+                running_negative_[position] +
+                (std::isfinite(x) && x < 0.0F ? -static_cast<double>(x) : 0.0);
+        }
         exact_ = exact_ && (!counts || (x < 0x1p23F && x == std::nearbyint(x)));
         infinite_ = infinite_ || std::isinf(x);
-        signed_ = signed_ || (std::isfinite(x) && x < 0.0F);
     }
     exact_ = exact_ && largest_ < 0x1p24F && largest_ == std::nearbyint(largest_);
     // Every amount a search below a starting level looks for is what is left
@@ -190,10 +201,10 @@ void FirstCompletions::add_table() {
     next_table_at_ = work_ + std::max(kFirstTableWork, built_work / 4);
 }
 
-double FirstCompletions::running_total(std::size_t position) const {
+double FirstCompletions::running_total(const std::vector<double>& totals, std::size_t position) {
     // Past the first reading: all of it, then the second up to the position.
-    const std::size_t period = running_.size() - 1;
-    return position <= period ? running_[position] : running_[period] + running_[position - period];
+    const std::size_t period = totals.size() - 1;
+    return position <= period ? totals[position] : totals[period] + totals[position - period];
 }
 
 std::uint32_t FirstCompletions::previous_same(std::size_t position) const {
@@ -210,29 +221,42 @@ std::uint32_t FirstCompletions::previous_same(std::size_t position) const {
 bool FirstCompletions::window_holds_enough(float amount, std::size_t start, std::size_t end) const {
     // The entries of a combination that completes the amount add up to it
     // but for the rounding of the rests and the last comparison: with L
-    // entries at most (L - 1) / 2 + 2 units in the last place of the amount,
-    // and nothing when the arithmetic is exact (whole numbers below 2^23,
-    // whole amounts below 2^24). None of its entries is negative, so they
-    // add up to no more than all the positive entries of the window. The
-    // running totals are in double, exact for whole numbers and within a
-    // part in 2^52 of the largest running total per entry added otherwise.
+    // entries at most (L - 1) / 2 + 2 units in the last place of the
+    // largest rest, and nothing when the arithmetic is exact (whole numbers
+    // below 2^23, whole amounts below 2^24, none negative). So its positive
+    // entries add up to the amount and the sizes of its negative ones, but
+    // for that rounding: to no more than all the positive entries of the
+    // window. Every rest is positive (an entry is taken only when definitely
+    // less than what is left), and below the amount when no entry is
+    // negative; with negative ones, below the amount and the sizes of the
+    // negative entries of the window, but for the rounding of the rests, a
+    // part in 2^23 of it per entry. The running totals are in double, exact
+    // for whole numbers and within a part in 2^52 of the largest running
+    // total per entry added otherwise.
     if (infinite_) {
         return true;  // an infinity of either sign ends a combination whatever is left
     }
-    if (signed_) {
-        return true;  // negative entries may be taken, and their total is not bounded here
-    }
     const double value = static_cast<double>(amount);
-    const double held = running_total(end) - running_total(start);
+    const double held = running_total(running_, end) - running_total(running_, start);
     double slack = 0.0;
     if (!exact_) {
-        // Bound: a unit in the last place of the amount is at most
-        // value * 2^-23, a combination holds at most end - start entries, and
-        // twice that covers the sums of this bound in double; each running
-        // total is within size * 2^-53 of running_[end], and 2^-51 covers two.
-        const double ulp = value * 0x1p-23;
-        slack = (static_cast<double>(end - start) / 2.0 + 2.0) * 2.0 * ulp +
-                running_total(end) * static_cast<double>(2 * running_.size()) * 0x1p-51;
+        const auto entries = static_cast<double>(end - start);
+        double largest_rest = value;
+        double totals = running_total(running_, end);
+        if (signed_) {
+            const double negative = running_total(running_negative_, end);
+            largest_rest = (value + negative - running_total(running_negative_, start)) *
+                           (1.0 + (entries + 2.0) * 0x1p-23);
+            totals += negative;
+        }
+        // Bound: a unit in the last place of the largest rest is at most
+        // largest_rest * 2^-23, a combination holds at most end - start
+        // entries, and twice that covers the sums of this bound in double;
+        // each running total is within size * 2^-53 of the one at the end,
+        // and 2^-51 covers two of each kind.
+        const double ulp = largest_rest * 0x1p-23;
+        slack = (entries / 2.0 + 2.0) * 2.0 * ulp +
+                totals * static_cast<double>(2 * running_.size()) * 0x1p-51;
     }
     return held + slack >= value;
 }

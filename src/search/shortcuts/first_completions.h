@@ -84,7 +84,7 @@ class FirstCompletions {
     bool window_holds_enough(float amount, std::size_t start, std::size_t end) const;
     // The total of the entries that can be taken before `position` of the
     // reading, and the previous position of the reading with the same entry.
-    double running_total(std::size_t position) const;
+    static double running_total(const std::vector<double>& totals, std::size_t position);
     std::uint32_t previous_same(std::size_t position) const;
     void add_table();
     void add_grid();
@@ -110,8 +110,10 @@ class FirstCompletions {
     FruitlessWindows fruitless_;
     std::vector<Node> nodes_;
     std::vector<FirstCompletion> found_;
-    // Running totals of the positive entries of one reading.
+    // Running totals of the positive entries of one reading, and of the
+    // sizes of the negative ones.
     std::vector<double> running_;
+    std::vector<double> running_negative_;
     KeyRange amounts_;  // every amount a search may look for
     bool exact_ = false;
     bool infinite_ = false;
