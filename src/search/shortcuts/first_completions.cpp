@@ -310,9 +310,10 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
                                                            std::size_t lowest_end,
                                                            std::size_t highest_end) {
     std::size_t count = 0;
-    const std::size_t first = lowest_end > highest_end ? highest_end
-                                                       : fit_.first_fitting_in_reading(
-                                                             start, highest_end, fit_bound(amount));
+    const double fits_below = fit_bound(amount);
+    const std::size_t first = lowest_end > highest_end
+                                  ? highest_end
+                                  : fit_.first_fitting_in_reading(start, highest_end, fits_below);
     if (first >= highest_end) {
         found_.clear();
         return found_;
@@ -334,9 +335,11 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
     }
     std::size_t end = highest_end;  // completions must lie before this position
     nodes_.clear();
-    nodes_.push_back({amount, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start),
+    // The entries before the first that may fit are too big: its visits
+    // begin there.
+    nodes_.push_back({amount, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(first),
                       static_cast<std::uint32_t>(highest_end),
-                      static_cast<std::uint32_t>(highest_end), fit_bound(amount), work_});
+                      static_cast<std::uint32_t>(highest_end), fits_below, work_});
     while (!nodes_.empty() && end >= lowest_end) {
         Node& node = nodes_.back();
         // Entries too big for the amount do nothing; the next that may fit.
