@@ -236,6 +236,9 @@ bool FirstCompletions::window_holds_enough(float amount, std::size_t start, std:
     if (infinite_) {
         return true;  // an infinity of either sign ends a combination whatever is left
     }
+    if (signed_ && end - start >= (std::size_t{1} << 22)) {
+        return true;  // the bound on the rests below needs fewer entries
+    }
     const double value = static_cast<double>(amount);
     const double held = running_total(running_, end) - running_total(running_, start);
     double slack = 0.0;
