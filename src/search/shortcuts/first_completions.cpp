@@ -86,19 +86,15 @@ void FirstCompletions::prepare() {
     // Bound: an entry nearly equal to an amount r is below r * (1 + 2^-22)
     // (see find_grid); 2^-21 leaves room for the product's rounding.
     const double biggest = static_cast<double>(largest_) * (1.0 + 0x1p-21);
-    double negative_total = 0.0;
     for (std::size_t position = 0; position < period; ++position) {
         const float x = list_.at(position);
-        if (std::isfinite(x) && x < 0.0F) {
-            negative_total -= static_cast<double>(x);
-        }
         const bool counts =
             x > 0.0F && (signed_ ? std::isfinite(x) : static_cast<double>(x) <= biggest);
         running_[position + 1] = running_[position] + (counts ? static_cast<double>(x) : 0.0);
         if (signed_) {
+            const bool negative = std::isfinite(x) && x < 0.0F;
             running_negative_[position + 1] =
-                running_negative_[position] +
-                (std::isfinite(x) && x < 0.0F ? -static_cast<double>(x) : 0.0);
+                running_negative_[position] + (negative ? -static_cast<double>(x) : 0.0);
         }
         exact_ = exact_ && (!counts || (x < 0x1p23F && x == std::nearbyint(x)));
         infinite_ = infinite_ || std::isinf(x);
@@ -113,7 +109,7 @@ void FirstCompletions::prepare() {
     // 2^-23 of it per entry taken.
     double most = static_cast<double>(largest_);
     if (signed_) {
-        most = (std::max(most, 0.0) + negative_total) *
+        most = (std::max(most, 0.0) + running_negative_.back()) *
                (1.0 + static_cast<double>(period + 2) * 0x1p-23);
         most = std::nextafter(static_cast<float>(most), std::numeric_limits<float>::infinity());
     }
