@@ -88,14 +88,14 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              std::size_t* work = nullptr, std::size_t lowest_start = 0,
                              const std::vector<KeyRange>* landing = nullptr);
 
-// Tables over every amount for the last `starts` starts before each end of
+// Every key, from minus to plus infinity.
+KeyRange every_amount();
+
+// Tables of the amounts for the last `starts` starts before each end of
 // the windows of a list, each worked out the first time its end is asked
 // for: of the amounts the search completes, or, with `landing` ranges, of
 // those from which it enters a search for an amount in them. They take at
 // most about `memory` bytes; past that the tables start again empty.
-// Every key, from minus to plus infinity.
-KeyRange every_amount();
-
 class NearEndTables {
   public:
     // For amounts with keys in `amounts` (all of them by default).
