@@ -15,36 +15,36 @@ std::size_t FruitlessWindows::bucket_of(std::uint32_t amount) const {
     return slot & ~std::size_t{1};
 }
 
+const FruitlessWindows::Slot* FruitlessWindows::slot_of(std::uint32_t amount) const {
+    const std::size_t bucket = bucket_of(amount);
+    for (std::size_t k = bucket; k < bucket + 2; ++k) {
+        if (slots_[k].count != 0 && slots_[k].amount == amount) {
+            return &slots_[k];
+        }
+    }
+    return nullptr;
+}
+
 std::size_t FruitlessWindows::fruitless_from(float amount, std::size_t start,
                                              std::size_t end) const {
-    const auto bits = std::bit_cast<std::uint32_t>(amount);
-    const std::size_t bucket = bucket_of(bits);
-    for (std::size_t k = bucket; k < bucket + 2; ++k) {
-        const Slot& slot = slots_[k];
-        if (slot.count == 0 || slot.amount != bits) {
-            continue;
-        }
-        std::size_t from = end;
-        for (std::uint32_t w = 0; w < slot.count; ++w) {
-            if (slot.windows[w].end >= end) {
-                from = std::min(from, std::max<std::size_t>(start, slot.windows[w].start));
-            }
-        }
-        return from;
+    const Slot* slot = slot_of(std::bit_cast<std::uint32_t>(amount));
+    if (slot == nullptr) {
+        return end;
     }
-    return end;
+    std::size_t from = end;
+    for (std::uint32_t w = 0; w < slot->count; ++w) {
+        if (slot->windows[w].end >= end) {
+            from = std::min(from, std::max<std::size_t>(start, slot->windows[w].start));
+        }
+    }
+    return from;
 }
 
 void FruitlessWindows::add(float amount, std::size_t start, std::size_t end, std::size_t cost) {
     const auto bits = std::bit_cast<std::uint32_t>(amount);
     const auto kept_cost = static_cast<std::uint32_t>(std::min<std::size_t>(cost, UINT32_MAX));
     const std::size_t bucket = bucket_of(bits);
-    Slot* slot = nullptr;
-    for (std::size_t k = bucket; k < bucket + 2 && slot == nullptr; ++k) {
-        if (slots_[k].count != 0 && slots_[k].amount == bits) {
-            slot = &slots_[k];
-        }
-    }
+    auto* slot = const_cast<Slot*>(slot_of(bits));
     if (slot == nullptr) {
         // An unused slot of the bucket, or else the one whose windows cost
         // less to find. One that cost more than this window is worth more;

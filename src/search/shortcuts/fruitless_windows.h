@@ -56,6 +56,8 @@ class FruitlessWindows {
     };
 
     std::size_t bucket_of(std::uint32_t amount) const;
+    // The slot of the amount (bit for bit), if it has one.
+    const Slot* slot_of(std::uint32_t amount) const;
 
     std::vector<Slot> slots_;
 };
