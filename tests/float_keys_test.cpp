@@ -257,6 +257,25 @@ void check_amounts_leaving(KeyRange rests, float entry, std::int64_t span) {
         ASSERT_TRUE((told.empty() && range.empty()) || (told.lo == range.lo && told.hi == range.hi))
             << "entry " << show(entry) << ", rests " << show(rests) << ": " << show(told)
             << " against " << show(range);
+        // Whether those amounts, when there are any, lie within a range, told
+        // by two rests: for the range itself, one key narrower at either
+        // end, one wider, and every key.
+        if (rests.empty() || range.empty()) {
+            return;
+        }
+        const FloatKey lowest = nearly_equal_range(entry).hi + 1;
+        const std::int64_t lo = range.lo;
+        const std::int64_t hi = range.hi;
+        const std::int64_t ends[][2] = {
+            {lo, hi}, {lo + 1, hi}, {lo, hi - 1}, {lo - 1, hi + 1}, {kLowest, kHighest}};
+        for (const auto& end : ends) {
+            const KeyRange within{static_cast<FloatKey>(std::max<std::int64_t>(end[0], kLowest)),
+                                  static_cast<FloatKey>(std::min<std::int64_t>(end[1], kHighest))};
+            const bool holds = within.lo <= range.lo && range.hi <= within.hi;
+            ASSERT_EQ(leaves_only_within(rests, entry, lowest, within), holds)
+                << "entry " << show(entry) << ", rests " << show(rests) << ", within "
+                << show(within) << ", amounts " << show(range);
+        }
     }
 }
 

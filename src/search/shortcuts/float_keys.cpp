@@ -152,3 +152,10 @@ KeyRange amounts_leaving(KeyRange rests, float entry, FloatKey lowest) {
         std::isnan(high_guess) ? first : key_of(high_guess), first, kHighest, rests.hi + 1, entry);
     return {first, after - 1};
 }
+
+bool leaves_only_within(KeyRange rests, float entry, FloatKey lowest_amount, KeyRange within) {
+    // No amount below `within` leaves a rest as high as rests.lo, and none
+    // above it one as low as rests.hi.
+    const bool none_below = within.lo <= lowest_amount || rest_key(within.lo - 1, entry) < rests.lo;
+    return none_below && (within.hi >= kHighest || rest_key(within.hi + 1, entry) > rests.hi);
+}

@@ -59,3 +59,9 @@ KeyRange amounts_leaving(KeyRange rests, float entry);
 // The same when the first amount the entry is definitely less than is known:
 // `lowest_amount`, one above the entry's nearly-equal range.
 KeyRange amounts_leaving(KeyRange rests, float entry, FloatKey lowest_amount);
+
+// Whether the amounts from `lowest_amount` on whose rest, less `entry`, has a
+// key in `rests` all lie in `within`: two rests tell, since the rest never
+// falls as the amount grows. When there are no such amounts the answer may
+// be either. `entry` must be finite.
+bool leaves_only_within(KeyRange rests, float entry, FloatKey lowest_amount, KeyRange within);

@@ -24,45 +24,62 @@ KeyRange clipped(KeyRange range, KeyRange to) {
 }
 
 // Adds the ascending, disjoint ranges `added` to the ascending, disjoint and
-// non-adjacent ranges `held`, writing the union to `out` (in the same form)
-// and the parts of `added` that `held` lacks to `fresh`.
-void merge_ranges(const std::vector<KeyRange>& held, const std::vector<KeyRange>& added,
-                  std::vector<KeyRange>& out, std::vector<KeyRange>& fresh) {
+// non-adjacent ranges `held`, keeping them so, and writes the parts of
+// `added` that `held` lacked to `fresh`. Most of what is added is held
+// already, so the held ranges are found by halves and copied in blocks.
+void add_ranges(std::vector<KeyRange>& held, const std::vector<KeyRange>& added,
+                std::vector<KeyRange>& scratch, std::vector<KeyRange>& fresh) {
     fresh.clear();
-    std::size_t h = 0;
+    auto h = held.begin();
     for (const KeyRange& range : added) {
-        while (h < held.size() && held[h].hi < range.lo) {
-            ++h;
-        }
+        h = std::partition_point(h, held.end(),
+                                 [&range](const KeyRange& at) { return at.hi < range.lo; });
         std::int64_t from = range.lo;
-        for (std::size_t j = h; j < held.size() && held[j].lo <= range.hi; ++j) {
-            if (held[j].lo > from) {
-                fresh.push_back({static_cast<FloatKey>(from), held[j].lo - 1});
+        for (auto j = h; j != held.end() && j->lo <= range.hi; ++j) {
+            if (j->lo > from) {
+                fresh.push_back({static_cast<FloatKey>(from), j->lo - 1});
             }
-            from = std::max<std::int64_t>(from, static_cast<std::int64_t>(held[j].hi) + 1);
+            from = std::max<std::int64_t>(from, static_cast<std::int64_t>(j->hi) + 1);
         }
         if (from <= range.hi) {
             fresh.push_back({static_cast<FloatKey>(from), range.hi});
         }
     }
-    out.clear();
-    auto push = [&out](KeyRange range) {
-        if (!out.empty() &&
-            static_cast<std::int64_t>(range.lo) <= static_cast<std::int64_t>(out.back().hi) + 1) {
-            out.back().hi = std::max(out.back().hi, range.hi);
+    if (fresh.empty()) {
+        return;
+    }
+    scratch.clear();
+    scratch.reserve(held.size() + fresh.size());
+    auto push = [&scratch](KeyRange range) {
+        if (!scratch.empty() && static_cast<std::int64_t>(range.lo) <=
+                                    static_cast<std::int64_t>(scratch.back().hi) + 1) {
+            scratch.back().hi = std::max(scratch.back().hi, range.hi);
         } else {
-            out.push_back(range);
+            scratch.push_back(range);
         }
     };
-    std::size_t a = 0;
-    h = 0;
-    while (a < added.size() || h < held.size()) {
-        if (h == held.size() || (a < added.size() && added[a].lo < held[h].lo)) {
-            push(added[a++]);
-        } else {
-            push(held[h++]);
+    // The fresh parts lie between held ranges: those wholly below one go
+    // over in a block (only the first of a block can touch what is before).
+    auto next = held.begin();
+    for (const KeyRange& range : fresh) {
+        const auto below = std::partition_point(next, held.end(), [&range](const KeyRange& at) {
+            return static_cast<std::int64_t>(at.hi) + 1 < range.lo;
+        });
+        if (below != next) {
+            push(*next);
+            scratch.insert(scratch.end(), next + 1, below);
+            next = below;
         }
+        while (next != held.end() && next->lo < range.lo) {
+            push(*next++);
+        }
+        push(range);
     }
+    if (next != held.end()) {
+        push(*next);
+        scratch.insert(scratch.end(), next + 1, held.end());
+    }
+    held.swap(scratch);
 }
 
 // Puts `range` into the ascending, disjoint ranges `ranges`, keeping them so:
@@ -137,8 +154,7 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                 const KeyRange zeros = clipped(nearly_equal_range(x), amounts);
                 if (!zeros.empty()) {
                     added.assign(1, zeros);
-                    merge_ranges(held, added, next, fresh);
-                    held.swap(next);
+                    add_ranges(held, added, next, fresh);
                     for (const KeyRange& range : fresh) {
                         pieces.push_back({range.lo, range.hi, static_cast<std::uint32_t>(b)});
                     }
@@ -177,7 +193,20 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
         }
         // Taking a zero leaves the amount as it was, which adds nothing new.
         if (std::isfinite(x) && x != 0.0F) {
+            // Most of what an entry adds is completable already: an amount
+            // range leaving one of the sources is first looked for among the
+            // ranges held, near where the sum of the two puts it. Those
+            // guesses ascend with the sources, and so does the range found.
+            std::size_t within = 0;
             for (const KeyRange& range : *sources) {
+                const FloatKey guess = key_of(float_of(range.lo) + x);
+                while (within < held.size() && held[within].hi < guess) {
+                    ++within;
+                }
+                if (within < held.size() && held[within].lo <= guess &&
+                    leaves_only_within(range, x, lowest_taken, held[within])) {
+                    continue;
+                }
                 const KeyRange taken = amounts_leaving(range, x, lowest_taken);
                 if (taken.empty()) {
                     continue;
@@ -209,8 +238,7 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
         if (added.empty()) {
             continue;
         }
-        merge_ranges(held, added, next, fresh);
-        held.swap(next);
+        add_ranges(held, added, next, fresh);
         for (const KeyRange& range : fresh) {
             pieces.push_back({range.lo, range.hi, static_cast<std::uint32_t>(b)});
         }
