@@ -290,10 +290,8 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
     if (!grid_.exact && near_end_->covers(start, end)) {
         return near_end_->at(end).completable(amount, start) ? end : start;
     }
-    if (grid_reach_ && !grid_reach_->may_complete(amount, start, end)) {
-        return start;
-    }
-    // The table of the earliest end at or after this one.
+    // The table of the earliest end at or after this one, then the grid:
+    // the table rules out most of what the grid does, and more.
     for (std::size_t j = reach_.size(); j-- > 0;) {
         if (reach_ends_[j] >= end) {
             if (!reach_[j].completable(amount, start)) {
@@ -301,6 +299,9 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
             }
             break;
         }
+    }
+    if (grid_reach_ && !grid_reach_->may_complete(amount, start, end)) {
+        return start;
     }
     return remembered ? fruitless_.fruitless_from(amount, start, end) : end;
 }
