@@ -48,8 +48,10 @@ TEST(FruitlessWindows, HoldsOnlyWhatARecordedWindowHolds) {
     std::mt19937_64 random(8);
     // Few slots against many amounts, so that windows and amounts are
     // forgotten all the time; many slots against few, so that they are not.
-    for (const auto& [slots, amounts] : {std::pair{2UL, 3U}, std::pair{16UL, 40U},
-                                         std::pair{1024UL, 40U}, std::pair{1024UL, 2U}}) {
+    // And a table that grows, many times over, as more amounts come.
+    for (const auto& [slots, amounts] :
+         {std::pair{2UL, 3U}, std::pair{16UL, 40U}, std::pair{1024UL, 40U}, std::pair{1024UL, 2U},
+          std::pair{1UL << 14, 12000U}}) {
         FruitlessWindows table(slots);
         std::vector<Recorded> recorded;
         for (int step = 0; step < 20000; ++step) {
@@ -127,6 +129,25 @@ TEST(FruitlessWindows, KeepsAFewWindowsOfOneAmount) {
     EXPECT_TRUE(table.holds(1.5F, 10, 23));
     EXPECT_TRUE(table.holds(1.5F, 5, 8));
     EXPECT_TRUE(table.holds(1.5F, 100, 110));
+}
+
+TEST(FruitlessWindows, GrowingKeepsTheAmountsHeld) {
+    // Far more amounts than the table starts with, each of equal cost, so
+    // that each takes its place when recorded: held at once, and nearly all
+    // of them still held after the table has doubled several times (it is
+    // never more than half full, so few buckets of two overflow).
+    constexpr int kAmounts = 3000;
+    FruitlessWindows table(1 << 14);
+    auto amount = [](int k) { return 0.01F * static_cast<float>(k + 1); };
+    for (int k = 0; k < kAmounts; ++k) {
+        table.add(amount(k), 10, 20, 1);
+        ASSERT_TRUE(table.holds(amount(k), 10, 20)) << k;
+    }
+    int held = 0;
+    for (int k = 0; k < kAmounts; ++k) {
+        held += table.holds(amount(k), 12, 18) ? 1 : 0;
+    }
+    EXPECT_GE(held, kAmounts * 9 / 10);
 }
 
 TEST(FruitlessWindows, AnAmountThatCostMoreIsKept) {

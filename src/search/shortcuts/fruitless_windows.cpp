@@ -4,8 +4,23 @@
 #include <algorithm>
 #include <bit>
 
-FruitlessWindows::FruitlessWindows(std::size_t slots)
-    : slots_(std::bit_ceil(std::max<std::size_t>(slots, 2))) {}
+FruitlessWindows::FruitlessWindows(std::size_t most_slots)
+    : most_(std::bit_ceil(std::max<std::size_t>(most_slots, 2))),
+      slots_(std::min(most_, kFirstSlots)) {}
+
+void FruitlessWindows::grow() {
+    std::vector<Slot> old(2 * slots_.size());
+    old.swap(slots_);
+    // A bucket's amounts share all but the last of the bits that now pick
+    // a bucket, so each bucket of the larger table gets those of one
+    // bucket of the smaller: never more than two.
+    for (const Slot& slot : old) {
+        if (slot.count != 0) {
+            const std::size_t bucket = bucket_of(slot.amount);
+            slots_[slots_[bucket].count == 0 ? bucket : bucket + 1] = slot;
+        }
+    }
+}
 
 std::size_t FruitlessWindows::bucket_of(std::uint32_t amount) const {
     // The top bits of the product depend on every bit of the amount, whose
@@ -58,6 +73,7 @@ void FruitlessWindows::add(float amount, std::size_t start, std::size_t end, std
             cheaper.cost /= 2;
             return;
         }
+        used_ += cheaper.count == 0 ? 1 : 0;
         cheaper = Slot{};
         cheaper.amount = bits;
         slot = &cheaper;
@@ -87,4 +103,7 @@ void FruitlessWindows::add(float amount, std::size_t start, std::size_t end, std
     }
     slot->windows[kept++] = window;
     slot->count = kept;
+    if (2 * used_ > slots_.size() && slots_.size() < most_) {
+        grow();
+    }
 }

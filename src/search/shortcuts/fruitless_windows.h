@@ -24,8 +24,9 @@ class FruitlessWindows {
     // Windows kept per amount at most.
     static constexpr std::size_t kPerAmount = 8;
 
-    // A table of `slots` amounts (rounded up to a power of two, at least 2).
-    explicit FruitlessWindows(std::size_t slots = 2);
+    // A table of up to `most_slots` amounts (rounded up to a power of two,
+    // at least 2). It starts small and doubles when half full.
+    explicit FruitlessWindows(std::size_t most_slots = 2);
 
     // Records that the search for `amount` in [start, end) completes nothing;
     // `cost`: the work it took to find that out.
@@ -55,9 +56,14 @@ class FruitlessWindows {
         Window windows[kPerAmount];  // oldest first, none inside another
     };
 
+    static constexpr std::size_t kFirstSlots = 1024;
+
     std::size_t bucket_of(std::uint32_t amount) const;
+    void grow();
     // The slot of the amount (bit for bit), if it has one.
     const Slot* slot_of(std::uint32_t amount) const;
 
+    std::size_t most_;
+    std::size_t used_ = 0;  // slots that hold an amount
     std::vector<Slot> slots_;
 };
