@@ -103,19 +103,20 @@ void insert_range(std::vector<KeyRange>& ranges, KeyRange range) {
 
 std::int64_t ReachTable::latest_start(FloatKey key) const {
     // The last key is that of the gap after every range.
-    if (lo_.empty() || key < lo_.front() || key >= lo_.back()) {
+    if (parts_.empty() || key < parts_.front().lo || key >= parts_.back().lo) {
         return -1;
     }
     const auto block = static_cast<std::size_t>(
         (static_cast<std::int64_t>(key) - static_cast<std::int64_t>(base_)) >> shift_);
     const std::size_t first = block_first_[block];
     const std::size_t last =
-        block + 1 < block_first_.size() ? block_first_[block + 1] + 1 : lo_.size();
+        block + 1 < block_first_.size() ? block_first_[block + 1] + 1 : parts_.size();
     // The last range or gap starting at or below the key, among those of the
     // block; the first of them starts at or below the block's first key.
-    const auto at = std::upper_bound(lo_.begin() + static_cast<std::ptrdiff_t>(first),
-                                     lo_.begin() + static_cast<std::ptrdiff_t>(last), key);
-    const std::uint32_t start = start_[static_cast<std::size_t>(at - lo_.begin()) - 1];
+    const auto at = std::upper_bound(parts_.begin() + static_cast<std::ptrdiff_t>(first),
+                                     parts_.begin() + static_cast<std::ptrdiff_t>(last), key,
+                                     [](FloatKey k, const Part& part) { return k < part.lo; });
+    const std::uint32_t start = (at - 1)->start;
     return start == kGap ? -1 : static_cast<std::int64_t>(start);
 }
 
@@ -249,34 +250,32 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     // Each range or gap is kept as its first key and its start: it reaches
     // up to the next one's first key.
     std::int64_t last_hi = 0;
+    auto& parts = table.parts_;
     for (const Piece& piece : pieces) {
-        if (!table.lo_.empty()) {
+        if (!parts.empty()) {
             // Neighbours that became completable at the same start make one range.
-            if (table.start_.back() == piece.start && last_hi + 1 == piece.lo) {
+            if (parts.back().start == piece.start && last_hi + 1 == piece.lo) {
                 last_hi = piece.hi;
                 continue;
             }
             if (last_hi + 1 < piece.lo) {
-                table.lo_.push_back(static_cast<FloatKey>(last_hi + 1));
-                table.start_.push_back(ReachTable::kGap);
+                parts.push_back({static_cast<FloatKey>(last_hi + 1), ReachTable::kGap});
             }
         }
-        table.lo_.push_back(piece.lo);
-        table.start_.push_back(piece.start);
+        parts.push_back({piece.lo, piece.start});
         last_hi = piece.hi;
     }
     table.complete_ = true;
-    if (table.lo_.empty()) {
+    if (parts.empty()) {
         return table;
     }
-    table.lo_.push_back(static_cast<FloatKey>(last_hi + 1));
-    table.start_.push_back(ReachTable::kGap);
+    parts.push_back({static_cast<FloatKey>(last_hi + 1), ReachTable::kGap});
     // Blocks of keys, about one per four ranges, for a short search per
     // lookup: for each, the range or gap its first key lies in.
-    table.base_ = table.lo_.front();
+    table.base_ = parts.front().lo;
     const std::int64_t span =
-        static_cast<std::int64_t>(table.lo_.back()) - static_cast<std::int64_t>(table.base_);
-    const auto most_blocks = static_cast<std::int64_t>(table.lo_.size() / 4 + 1);
+        static_cast<std::int64_t>(parts.back().lo) - static_cast<std::int64_t>(table.base_);
+    const auto most_blocks = static_cast<std::int64_t>(parts.size() / 4 + 1);
     while ((span >> table.shift_) > most_blocks) {
         ++table.shift_;
     }
@@ -286,7 +285,7 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     for (std::size_t block = 0; block < blocks; ++block) {
         const std::int64_t block_lo = static_cast<std::int64_t>(table.base_) +
                                       (static_cast<std::int64_t>(block) << table.shift_);
-        while (at + 1 < table.lo_.size() && table.lo_[at + 1] <= block_lo) {
+        while (at + 1 < parts.size() && parts[at + 1].lo <= block_lo) {
             ++at;
         }
         table.block_first_[block] = static_cast<std::uint32_t>(at);

@@ -45,11 +45,11 @@ class ReachTable {
 
     // How many ranges and gaps between them the table holds.
     std::size_t pieces() const {
-        return lo_.size();
+        return parts_.size();
     }
     // About how many bytes it takes.
     std::size_t bytes() const {
-        return sizeof(ReachTable) + lo_.size() * (sizeof(FloatKey) + sizeof(std::uint32_t)) +
+        return sizeof(ReachTable) + parts_.size() * sizeof(Part) +
                block_first_.size() * sizeof(std::uint32_t);
     }
 
@@ -62,9 +62,12 @@ class ReachTable {
     static constexpr std::uint32_t kGap = UINT32_MAX;
     // The ranges and the gaps between them, ascending, each by its first key
     // and the latest start that completes it (kGap: none), then the gap
-    // after them all.
-    std::vector<FloatKey> lo_;
-    std::vector<std::uint32_t> start_;
+    // after them all. Side by side, so that a lookup reads one place.
+    struct Part {
+        FloatKey lo;
+        std::uint32_t start;
+    };
+    std::vector<Part> parts_;
     // For each block of keys, the range or gap its first key lies in.
     std::vector<std::uint32_t> block_first_;
     FloatKey base_ = 0;
