@@ -12,6 +12,10 @@
 
 namespace {
 
+// The keys of floats of one exponent share all but their last 23 bits.
+constexpr int kSegmentBits = 23;
+constexpr FloatKey kSegmentMask = (FloatKey{1} << kSegmentBits) - 1;
+
 // A range that became completable at a start.
 struct Piece {
     FloatKey lo;
@@ -106,8 +110,9 @@ std::int64_t ReachTable::latest_start(FloatKey key) const {
     if (parts_.empty() || key < parts_.front().lo || key >= parts_.back().lo) {
         return -1;
     }
-    const auto block = static_cast<std::size_t>(
-        (static_cast<std::int64_t>(key) - static_cast<std::int64_t>(base_)) >> shift_);
+    const auto segment = static_cast<std::size_t>((key >> kSegmentBits) - first_segment_);
+    const std::size_t block =
+        segment_block_[segment] + ((key & kSegmentMask) >> segment_shift_[segment]);
     const std::size_t first = block_first_[block];
     const std::size_t last =
         block + 1 < block_first_.size() ? block_first_[block + 1] + 1 : parts_.size();
@@ -272,23 +277,43 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     parts.push_back({static_cast<FloatKey>(last_hi + 1), ReachTable::kGap});
     // Blocks of keys, about one per four ranges, for a short search per
     // lookup: for each, the range or gap its first key lies in.
-    table.base_ = parts.front().lo;
-    const std::int64_t span =
-        static_cast<std::int64_t>(parts.back().lo) - static_cast<std::int64_t>(table.base_);
-    const auto most_blocks = static_cast<std::int64_t>(parts.size() / 4 + 1);
-    while ((span >> table.shift_) > most_blocks) {
-        ++table.shift_;
+    // Per exponent, blocks of about four ranges each (at least one block):
+    // for each, the range or gap its first key lies in.
+    table.first_segment_ = parts.front().lo >> kSegmentBits;
+    const auto segments =
+        static_cast<std::size_t>((parts.back().lo >> kSegmentBits) - table.first_segment_ + 1);
+    std::vector<std::size_t> in_segment(segments, 0);
+    for (const auto& part : parts) {
+        ++in_segment[static_cast<std::size_t>((part.lo >> kSegmentBits) - table.first_segment_)];
     }
-    const auto blocks = static_cast<std::size_t>(((span - 1) >> table.shift_) + 1);
+    table.segment_block_.assign(segments, 0);
+    table.segment_shift_.assign(segments, 0);
+    std::size_t blocks = 0;
+    for (std::size_t segment = 0; segment < segments; ++segment) {
+        int shift = kSegmentBits;
+        while (shift > 0 && (std::size_t{1} << (kSegmentBits - shift)) * 4 < in_segment[segment]) {
+            --shift;
+        }
+        table.segment_block_[segment] = static_cast<std::uint32_t>(blocks);
+        table.segment_shift_[segment] = static_cast<std::uint8_t>(shift);
+        blocks += std::size_t{1} << (kSegmentBits - shift);
+    }
     table.block_first_.assign(blocks, 0);
     std::size_t at = 0;
-    for (std::size_t block = 0; block < blocks; ++block) {
-        const std::int64_t block_lo = static_cast<std::int64_t>(table.base_) +
-                                      (static_cast<std::int64_t>(block) << table.shift_);
-        while (at + 1 < parts.size() && parts[at + 1].lo <= block_lo) {
-            ++at;
+    std::size_t block = 0;
+    for (std::size_t segment = 0; segment < segments; ++segment) {
+        const std::int64_t segment_lo =
+            (static_cast<std::int64_t>(table.first_segment_) + static_cast<std::int64_t>(segment))
+            << kSegmentBits;
+        const std::size_t count = std::size_t{1} << (kSegmentBits - table.segment_shift_[segment]);
+        for (std::size_t j = 0; j < count; ++j, ++block) {
+            const std::int64_t block_lo =
+                segment_lo + (static_cast<std::int64_t>(j) << table.segment_shift_[segment]);
+            while (at + 1 < parts.size() && parts[at + 1].lo <= block_lo) {
+                ++at;
+            }
+            table.block_first_[block] = static_cast<std::uint32_t>(at);
         }
-        table.block_first_[block] = static_cast<std::uint32_t>(at);
     }
     return table;
 }

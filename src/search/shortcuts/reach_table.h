@@ -50,7 +50,8 @@ class ReachTable {
     // About how many bytes it takes.
     std::size_t bytes() const {
         return sizeof(ReachTable) + parts_.size() * sizeof(Part) +
-               block_first_.size() * sizeof(std::uint32_t);
+               block_first_.size() * sizeof(std::uint32_t) +
+               segment_block_.size() * (sizeof(std::uint32_t) + 1);
     }
 
   private:
@@ -69,9 +70,13 @@ class ReachTable {
     };
     std::vector<Part> parts_;
     // For each block of keys, the range or gap its first key lies in.
+    // Blocks are a power-of-two number of keys each, sized per exponent of
+    // the floats (the keys that share all but their last 23 bits), since
+    // how many ranges a stretch of keys holds changes with the exponent.
     std::vector<std::uint32_t> block_first_;
-    FloatKey base_ = 0;
-    int shift_ = 0;
+    std::int32_t first_segment_ = 0;            // the exponent bits of the first key
+    std::vector<std::uint32_t> segment_block_;  // per exponent: its first block
+    std::vector<std::uint8_t> segment_shift_;   // and the bits its block spans
     bool complete_ = false;
     std::size_t lowest_start_ = 0;
 };
