@@ -250,31 +250,56 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
         }
     }
 
+    // What the sweep needed is given back before the table is put together.
+    held = {};
+    next = {};
+    added = {};
+    fresh = {};
+    since = {};
+    value_seen = {};
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece& a, const Piece& b) { return a.lo < b.lo; });
     // Each range or gap is kept as its first key and its start: it reaches
-    // up to the next one's first key.
-    std::int64_t last_hi = 0;
+    // up to the next one's first key. Neighbours that became completable at
+    // the same start make one range. Counted first, so that the table takes
+    // no more room than it needs.
     auto& parts = table.parts_;
-    for (const Piece& piece : pieces) {
-        if (!parts.empty()) {
-            // Neighbours that became completable at the same start make one range.
-            if (parts.back().start == piece.start && last_hi + 1 == piece.lo) {
-                last_hi = piece.hi;
-                continue;
+    for (const bool counting : {true, false}) {
+        std::size_t count = 0;
+        std::int64_t last_hi = 0;
+        std::uint32_t last_start = ReachTable::kGap;
+        auto add = [&](FloatKey lo, std::uint32_t start) {
+            if (!counting) {
+                parts.push_back({lo, start});
             }
-            if (last_hi + 1 < piece.lo) {
-                parts.push_back({static_cast<FloatKey>(last_hi + 1), ReachTable::kGap});
+            ++count;
+        };
+        for (const Piece& piece : pieces) {
+            if (count != 0) {
+                if (last_start == piece.start && last_hi + 1 == piece.lo) {
+                    last_hi = piece.hi;
+                    continue;
+                }
+                if (last_hi + 1 < piece.lo) {
+                    add(static_cast<FloatKey>(last_hi + 1), ReachTable::kGap);
+                }
             }
+            add(piece.lo, piece.start);
+            last_start = piece.start;
+            last_hi = piece.hi;
         }
-        parts.push_back({piece.lo, piece.start});
-        last_hi = piece.hi;
+        if (count != 0) {
+            add(static_cast<FloatKey>(last_hi + 1), ReachTable::kGap);
+        }
+        if (counting) {
+            parts.reserve(count);
+        }
     }
+    pieces = {};
     table.complete_ = true;
     if (parts.empty()) {
         return table;
     }
-    parts.push_back({static_cast<FloatKey>(last_hi + 1), ReachTable::kGap});
     // Blocks of keys, about one per four ranges, for a short search per
     // lookup: for each, the range or gap its first key lies in.
     // Per exponent, blocks of about four ranges each (at least one block):
