@@ -300,13 +300,12 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     if (parts.empty()) {
         return table;
     }
-    // Blocks of keys, about one per four ranges, for a short search per
-    // lookup: for each, the range or gap its first key lies in.
-    // Per exponent, blocks of about four ranges each (at least one block):
-    // for each, the range or gap its first key lies in.
+    // Per exponent, blocks of about four ranges each (at least one block),
+    // for a short search per lookup: for each, the range or gap its first
+    // key lies in.
     table.first_segment_ = parts.front().lo >> kSegmentBits;
-    const auto segments =
-        static_cast<std::size_t>((parts.back().lo >> kSegmentBits) - table.first_segment_ + 1);
+    const int last_segment = parts.back().lo >> kSegmentBits;
+    const auto segments = static_cast<std::size_t>(last_segment - table.first_segment_) + 1;
     std::vector<std::size_t> in_segment(segments, 0);
     for (const auto& part : parts) {
         ++in_segment[static_cast<std::size_t>((part.lo >> kSegmentBits) - table.first_segment_)];
