@@ -3,14 +3,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 FruitlessWindows::FruitlessWindows(std::size_t most_slots)
     : most_(std::bit_ceil(std::max<std::size_t>(most_slots, 2))),
       slots_(std::min(most_, kFirstSlots)) {}
 
 void FruitlessWindows::grow() {
-    std::vector<Slot> old(2 * slots_.size());
-    old.swap(slots_);
+    const std::vector<Slot> old = std::move(slots_);
+    slots_.assign(2 * old.size(), Slot{});
     // A bucket's amounts share all but the last of the bits that now pick
     // a bucket, so each bucket of the larger table gets those of one
     // bucket of the smaller: never more than two.
