@@ -194,7 +194,8 @@ TEST_P(FirstCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
         const float largest = largest_for(c.kind, entries);
         const StoredList list = store_user_list(entries);
         const FitIndex fit(entries);
-        FirstCompletions completions(list, fit, largest);
+        const std::vector<double> lifts = negative_lifts(list);
+        FirstCompletions completions(list, fit, lifts, largest);
         NothingFound nothing;
         const std::size_t positions = 2 * period;
         for (int query = 0; query < c.queries; ++query) {

@@ -207,7 +207,8 @@ const FitIndex& SearchRun::fit_of(ListState& state) {
 FirstCompletions& SearchRun::completions_of(std::uint32_t list) {
     ListState& state = state_of(list);
     if (!state.completions) {
-        state.completions = std::make_unique<FirstCompletions>(state.list, fit_of(state), total_);
+        state.completions =
+            std::make_unique<FirstCompletions>(state.list, fit_of(state), state.lifts, total_);
     }
     return *state.completions;
 }
@@ -277,19 +278,8 @@ std::unique_ptr<SearchRun::ListState> SearchRun::list_state(StoredList list) con
     auto state = std::make_unique<ListState>();
     state->list = std::move(list);
     const std::size_t period = state->list.period();
-    for (std::size_t p = 0; p < period && !state->raises_rests; ++p) {
-        const float x = state->list.at(p);
-        state->raises_rests = std::isfinite(x) && x < 0.0F;
-    }
-    // Running totals of the sizes of the negative entries over the reading.
-    if (state->raises_rests) {
-        state->lifts.assign(2 * period + 1, 0.0);
-        for (std::size_t p = 0; p < 2 * period; ++p) {
-            const float x = state->list.at(p);
-            const bool negative = std::isfinite(x) && x < 0.0F;
-            state->lifts[p + 1] = state->lifts[p] - (negative ? static_cast<double>(x) : 0.0);
-        }
-    }
+    state->lifts = negative_lifts(state->list);
+    state->raises_rests = !state->lifts.empty();
     // Whole numbers below 2^23 with a total below 2^24 are added and
     // subtracted exactly, and are nearly equal only when equal. When the
     // whole list then adds up to the total, the first position of a pass

@@ -44,8 +44,9 @@ std::size_t halving_order(std::size_t i) {
 
 }  // namespace
 
-FirstCompletions::FirstCompletions(const StoredList& list, const FitIndex& fit, float largest)
-    : list_(list), fit_(fit), largest_(largest) {}
+FirstCompletions::FirstCompletions(const StoredList& list, const FitIndex& fit,
+                                   const std::vector<double>& lifts, float largest)
+    : list_(list), fit_(fit), lifts_(lifts), largest_(largest) {}
 
 void FirstCompletions::prepare() {
     prepared_ = true;
@@ -72,16 +73,11 @@ void FirstCompletions::prepare() {
             previous_same_[position] = last_seen[bits] | kFirstOfValue;
         }
     }
-    for (std::size_t position = 0; position < period; ++position) {
-        const float x = list_.at(position);
-        signed_ = signed_ || (std::isfinite(x) && x < 0.0F);
-    }
+    signed_ = !lifts_.empty();
     // Running totals of the entries that can be taken (positive and, when
     // no entry is negative, no larger than the largest amount, which an
-    // entry must nearly equal at least to be taken), over one reading; with
-    // negative entries, of their sizes too.
+    // entry must nearly equal at least to be taken), over one reading.
     running_.assign(period + 1, 0.0);
-    running_negative_.assign(signed_ ? period + 1 : 0, 0.0);
     exact_ = !signed_;
     // Bound: an entry nearly equal to an amount r is below r * (1 + 2^-22)
     // (see find_grid); 2^-21 leaves room for the product's rounding.
@@ -91,11 +87,6 @@ void FirstCompletions::prepare() {
         const bool counts =
             x > 0.0F && (signed_ ? std::isfinite(x) : static_cast<double>(x) <= biggest);
         running_[position + 1] = running_[position] + (counts ? static_cast<double>(x) : 0.0);
-        if (signed_) {
-            const bool negative = std::isfinite(x) && x < 0.0F;
-            running_negative_[position + 1] =
-                running_negative_[position] + (negative ? -static_cast<double>(x) : 0.0);
-        }
         exact_ = exact_ && (!counts || (x < 0x1p23F && x == std::nearbyint(x)));
         infinite_ = infinite_ || std::isinf(x);
     }
@@ -109,7 +100,7 @@ void FirstCompletions::prepare() {
     // 2^-23 of it per entry taken.
     double most = static_cast<double>(largest_);
     if (signed_) {
-        most = (std::max(most, 0.0) + running_negative_.back()) *
+        most = (std::max(most, 0.0) + lifts_[period]) *
                (1.0 + static_cast<double>(period + 2) * 0x1p-23);
         most = std::nextafter(static_cast<float>(most), std::numeric_limits<float>::infinity());
     }
@@ -197,10 +188,10 @@ void FirstCompletions::add_table() {
     next_table_at_ = work_ + std::max(kFirstTableWork, built_work / 4);
 }
 
-double FirstCompletions::running_total(const std::vector<double>& totals, std::size_t position) {
+double FirstCompletions::running_total(std::size_t position) const {
     // Past the first reading: all of it, then the second up to the position.
-    const std::size_t period = totals.size() - 1;
-    return position <= period ? totals[position] : totals[period] + totals[position - period];
+    const std::size_t period = running_.size() - 1;
+    return position <= period ? running_[position] : running_[period] + running_[position - period];
 }
 
 std::uint32_t FirstCompletions::previous_same(std::size_t position) const {
@@ -236,23 +227,24 @@ bool FirstCompletions::window_holds_enough(float amount, std::size_t start, std:
         return true;  // the bound on the rests below needs fewer entries
     }
     const double value = static_cast<double>(amount);
-    const double held = running_total(running_, end) - running_total(running_, start);
+    const double held = running_total(end) - running_total(start);
     double slack = 0.0;
     if (!exact_) {
         const auto entries = static_cast<double>(end - start);
         double largest_rest = value;
-        double totals = running_total(running_, end);
+        double totals = running_total(end);
         if (signed_) {
-            const double negative = running_total(running_negative_, end);
-            largest_rest = (value + negative - running_total(running_negative_, start)) *
-                           (1.0 + (entries + 2.0) * 0x1p-23);
-            totals += negative;
+            largest_rest =
+                (value + lifts_[end] - lifts_[start]) * (1.0 + (entries + 2.0) * 0x1p-23);
+            totals += lifts_[end];
         }
         // Bound: a unit in the last place of the largest rest is at most
         // largest_rest * 2^-23, a combination holds at most end - start
         // entries, and twice that covers the sums of this bound in double;
-        // each running total is within size * 2^-53 of the one at the end,
-        // and 2^-51 covers two of each kind.
+        // each running total (of the positive entries or of the sizes of the
+        // negative ones) adds at most 2 * size entries, so it is within
+        // 2 * size * 2^-53 of the one at the end, and 2 * size * 2^-51
+        // covers two of each kind.
         const double ulp = largest_rest * 0x1p-23;
         slack = (entries / 2.0 + 2.0) * 2.0 * ulp +
                 totals * static_cast<double>(2 * running_.size()) * 0x1p-51;

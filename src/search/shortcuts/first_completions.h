@@ -49,9 +49,10 @@ struct FirstCompletion {
 
 class FirstCompletions {
   public:
-    // For searches of `list`, whose entries `fit` indexes, for amounts up to
-    // `largest`.
-    FirstCompletions(const StoredList& list, const FitIndex& fit, float largest);
+    // For searches of `list`, whose entries `fit` indexes and whose negative
+    // entries `lifts` totals (negative_lifts), for amounts up to `largest`.
+    FirstCompletions(const StoredList& list, const FitIndex& fit, const std::vector<double>& lifts,
+                     float largest);
 
     // The first completions of the search for `amount` from `start`, for the
     // window ends lowest_end to highest_end, highest ends first; ends for
@@ -84,13 +85,14 @@ class FirstCompletions {
     bool window_holds_enough(float amount, std::size_t start, std::size_t end) const;
     // The total of the entries that can be taken before `position` of the
     // reading, and the previous position of the reading with the same entry.
-    static double running_total(const std::vector<double>& totals, std::size_t position);
+    double running_total(std::size_t position) const;
     std::uint32_t previous_same(std::size_t position) const;
     void add_table();
     void add_grid();
 
     const StoredList& list_;
     const FitIndex& fit_;
+    const std::vector<double>& lifts_;
     float largest_;
     bool prepared_ = false;
     std::size_t work_ = 0;           // branches looked at so far
@@ -110,10 +112,8 @@ class FirstCompletions {
     FruitlessWindows fruitless_;
     std::vector<Node> nodes_;
     std::vector<FirstCompletion> found_;
-    // Running totals of the positive entries of one reading, and of the
-    // sizes of the negative ones.
+    // Running totals of the positive entries of one reading.
     std::vector<double> running_;
-    std::vector<double> running_negative_;
     KeyRange amounts_;  // every amount a search may look for
     bool exact_ = false;
     bool infinite_ = false;

@@ -32,6 +32,12 @@ struct StoredList {
     }
 };
 
+// Running totals over the reading, twice over, of the sizes of the list's
+// negative entries (by how much they can raise what is left of an amount):
+// entry p is the total of positions 0 to p - 1. Empty when no entry is
+// negative.
+std::vector<double> negative_lifts(const StoredList& list);
+
 // The user's list, stored without a copy.
 StoredList store_user_list(const std::vector<float>& numbers);
 
