@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dialogue/read_number.h"
+#include "search/shortcuts/cell_summary.h"
 #include "search/shortcuts/float_keys.h"
 #include "search/shortcuts/reach_table.h"
 #include "support/generated_lists.h"
@@ -170,6 +171,7 @@ class ReachTableCase : public testing::TestWithParam<ListCase> {};
 TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
     const ListCase& c = GetParam();
     std::mt19937_64 random(static_cast<std::uint64_t>(c.kind) * 7 + (c.every_key ? 1 : 0));
+    std::size_t ruled_out[4] = {};  // per summary, the questions it answered itself
     for (std::size_t length = 0; length <= 14; length += 1 + random() % 3) {
         std::vector<float> entries;
         for (std::size_t i = 0; i < length; ++i) {
@@ -181,6 +183,12 @@ TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
         const ReachTable table = build_reach_table(entry_at, entries.size(), range,
                                                    std::numeric_limits<std::size_t>::max(), &work);
         ASSERT_TRUE(table.complete()) << describe(entries);
+        // Its summaries by cells of a unit, a tenth, a hundredth and a
+        // thousandth, over the amounts up to some way past the sums asked.
+        std::vector<CellSummary> summaries;
+        for (const double per_unit : {1.0, 10.0, 100.0, 1000.0}) {
+            summaries.emplace_back(table, per_unit, std::min(float_of(range.hi), 2000.0F));
+        }
         NothingFound nothing;
         for (const float amount : amounts_for(entries, c.every_key, random)) {
             const bool covered =
@@ -195,12 +203,26 @@ TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
                 ASSERT_EQ(table.completable(amount, start), plain)
                     << "entries" << describe(entries) << ", amount " << amount << " (bits "
                     << std::bit_cast<std::uint32_t>(amount) << "), start " << start;
+                for (std::size_t k = 0; k < summaries.size(); ++k) {
+                    const bool held = summaries[k].may_hold(amount, start);
+                    ASSERT_TRUE(held || !plain)
+                        << "summary " << k << ", entries" << describe(entries) << ", amount "
+                        << amount << " (bits " << std::bit_cast<std::uint32_t>(amount)
+                        << "), start " << start;
+                    ruled_out[k] += held ? 0 : 1;
+                }
             }
             if (!std::isnan(amount)) {
                 ASSERT_EQ(table.latest_start(key_of(amount)), latest)
                     << "entries" << describe(entries) << ", amount " << amount;
             }
         }
+    }
+    // Summed up by cents, amounts with cents are mostly answered without the
+    // table: those a few ulps off a sum, and those asked from too late.
+    if (c.kind == Kind::kCents) {
+        EXPECT_GT(ruled_out[2], ruled_out[0]);
+        EXPECT_GT(ruled_out[2], 1000U);
     }
 }
 

@@ -179,12 +179,22 @@ void FirstCompletions::add_table() {
         return;
     }
     table_memory_ += table.bytes();
+    // Most amounts the searches ask about lie just off the grid points the
+    // table's ranges crowd around: a summary by grid cells, far smaller than
+    // the table, rules them out without reading it.
+    CellSummary cells;
+    if (grid_.found &&
+        CellSummary::bytes_for(grid_.per_unit, float_of(amounts_.hi)) <= table.bytes() / 2) {
+        cells = CellSummary(table, grid_.per_unit, float_of(amounts_.hi));
+        table_memory_ += cells.bytes();
+    }
     // Kept by descending end.
     const auto at = std::find_if(reach_ends_.begin(), reach_ends_.end(),
                                  [end](std::size_t other) { return other < end; });
     const auto offset = at - reach_ends_.begin();
     reach_ends_.insert(at, end);
     reach_.insert(reach_.begin() + offset, std::move(table));
+    reach_cells_.insert(reach_cells_.begin() + offset, std::move(cells));
     next_table_at_ = work_ + std::max(kFirstTableWork, built_work / 4);
 }
 
@@ -286,7 +296,7 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
     // the table rules out most of what the grid does, and more.
     for (std::size_t j = reach_.size(); j-- > 0;) {
         if (reach_ends_[j] >= end) {
-            if (!reach_[j].completable(amount, start)) {
+            if (!reach_cells_[j].may_hold(amount, start) || !reach_[j].completable(amount, start)) {
                 return start;
             }
             break;

@@ -43,6 +43,17 @@ class ReachTable {
     // Whether the amount can be completed from `start` on.
     bool completable(float amount, std::size_t start) const;
 
+    // Calls visit(lo, hi, start) for every range of the table, ascending:
+    // the keys lo to hi are completable from `start` on and no later.
+    template <typename Visit>
+    void for_each_range(Visit visit) const {
+        for (std::size_t j = 0; j + 1 < parts_.size(); ++j) {
+            if (parts_[j].start != kGap) {
+                visit(parts_[j].lo, static_cast<FloatKey>(parts_[j + 1].lo - 1), parts_[j].start);
+            }
+        }
+    }
+
     // How many ranges and gaps between them the table holds.
     std::size_t pieces() const {
         return parts_.size();
