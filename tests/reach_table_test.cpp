@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "dialogue/read_number.h"
-#include "search/shortcuts/cell_summary.h"
+#include "search/shortcuts/cell_table.h"
 #include "search/shortcuts/float_keys.h"
 #include "search/shortcuts/reach_table.h"
 #include "support/generated_lists.h"
@@ -171,7 +171,10 @@ class ReachTableCase : public testing::TestWithParam<ListCase> {};
 TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
     const ListCase& c = GetParam();
     std::mt19937_64 random(static_cast<std::uint64_t>(c.kind) * 7 + (c.every_key ? 1 : 0));
-    std::size_t ruled_out[4] = {};  // per summary, the questions it answered itself
+    // Per size of cells, the questions answered by the cells and those left
+    // to the table.
+    std::size_t answered[4] = {};
+    std::size_t asked[4] = {};
     for (std::size_t length = 0; length <= 14; length += 1 + random() % 3) {
         std::vector<float> entries;
         for (std::size_t i = 0; i < length; ++i) {
@@ -183,11 +186,14 @@ TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
         const ReachTable table = build_reach_table(entry_at, entries.size(), range,
                                                    std::numeric_limits<std::size_t>::max(), &work);
         ASSERT_TRUE(table.complete()) << describe(entries);
-        // Its summaries by cells of a unit, a tenth, a hundredth and a
-        // thousandth, over the amounts up to some way past the sums asked.
-        std::vector<CellSummary> summaries;
+        // Laid out by cells of a unit, a tenth, a hundredth and a thousandth,
+        // over the amounts up to some way past the sums asked.
+        std::vector<CellTable> by_cells;
         for (const double per_unit : {1.0, 10.0, 100.0, 1000.0}) {
-            summaries.emplace_back(table, per_unit, std::min(float_of(range.hi), 2000.0F));
+            by_cells.emplace_back(table, per_unit, std::min(float_of(range.hi), 2000.0F));
+        }
+        if (c.kind == Kind::kCents && !c.every_key) {
+            EXPECT_TRUE(by_cells[2].whole()) << describe(entries);
         }
         NothingFound nothing;
         for (const float amount : amounts_for(entries, c.every_key, random)) {
@@ -203,13 +209,17 @@ TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
                 ASSERT_EQ(table.completable(amount, start), plain)
                     << "entries" << describe(entries) << ", amount " << amount << " (bits "
                     << std::bit_cast<std::uint32_t>(amount) << "), start " << start;
-                for (std::size_t k = 0; k < summaries.size(); ++k) {
-                    const bool held = summaries[k].may_hold(amount, start);
-                    ASSERT_TRUE(held || !plain)
-                        << "summary " << k << ", entries" << describe(entries) << ", amount "
+                for (std::size_t k = 0; k < by_cells.size(); ++k) {
+                    const CellTable::Answer answer = by_cells[k].completable(amount, start);
+                    if (answer == CellTable::Answer::kAskTheTable) {
+                        ++asked[k];
+                        continue;
+                    }
+                    ASSERT_EQ(answer == CellTable::Answer::kYes, plain)
+                        << "cells " << k << ", entries" << describe(entries) << ", amount "
                         << amount << " (bits " << std::bit_cast<std::uint32_t>(amount)
                         << "), start " << start;
-                    ruled_out[k] += held ? 0 : 1;
+                    ++answered[k];
                 }
             }
             if (!std::isnan(amount)) {
@@ -218,11 +228,12 @@ TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
             }
         }
     }
-    // Summed up by cents, amounts with cents are mostly answered without the
-    // table: those a few ulps off a sum, and those asked from too late.
+    // By cents, amounts with cents are answered by the cells alone; cells of
+    // a whole unit hold ranges too far apart for 16 bits.
     if (c.kind == Kind::kCents) {
-        EXPECT_GT(ruled_out[2], ruled_out[0]);
-        EXPECT_GT(ruled_out[2], 1000U);
+        EXPECT_GT(answered[2], 1000U);
+        EXPECT_GT(asked[0], 0U);
+        EXPECT_GT(answered[0], 0U);
     }
 }
 
@@ -230,6 +241,63 @@ INSTANTIATE_TEST_SUITE_P(ReachTable, ReachTableCase, testing::ValuesIn(kLists),
                          [](const testing::TestParamInfo<ListCase>& info) {
                              return test_name(info.param.what);
                          });
+
+// Starts past 16 bits, and amounts of a range over several cells, are left to
+// the table; a table given up on leaves it everything.
+TEST(ReachTable, CellsLeaveToTheTableWhatTheyCannotHold) {
+    const auto ask = CellTable::Answer::kAskTheTable;
+    std::vector<float> entries(66000, typed_cents(500000));
+    entries.push_back(typed_cents(125));
+    const auto entry_at = [&entries](std::size_t i) { return entries[i]; };
+    const KeyRange range{key_of(kDenormMin), key_of(100.0F)};
+    const ReachTable late =
+        build_reach_table(entry_at, entries.size(), range, std::numeric_limits<std::size_t>::max());
+    ASSERT_TRUE(late.completable(typed_cents(125), 66000));
+    const CellTable late_cells(late, 100.0, 100.0F);
+    EXPECT_FALSE(late_cells.whole());
+    EXPECT_EQ(late_cells.completable(typed_cents(125), 0), ask);
+    EXPECT_EQ(late_cells.completable(typed_cents(300), 0), ask);
+
+    // With cells of a hundred units the ranges near 1.25 and 2.50 share a
+    // cell, too far apart in keys for 16 bits.
+    const std::vector<float> two = {typed_cents(125), typed_cents(250)};
+    const auto two_at = [&two](std::size_t i) { return two[i]; };
+    const ReachTable table =
+        build_reach_table(two_at, two.size(), range, std::numeric_limits<std::size_t>::max());
+    const CellTable coarse(table, 0.01, 100.0F);
+    EXPECT_FALSE(coarse.whole());
+    EXPECT_EQ(coarse.completable(typed_cents(125), 0), ask);
+    // Cells narrower than a key: every range of two keys or more spans
+    // several.
+    const std::vector<float> tiny = {1e-44F, 3 * kDenormMin, 2 * kDenormMin};
+    const auto tiny_at = [&tiny](std::size_t i) { return tiny[i]; };
+    const ReachTable tiny_table =
+        build_reach_table(tiny_at, tiny.size(), {key_of(kDenormMin), key_of(1e-43F)},
+                          std::numeric_limits<std::size_t>::max());
+    // 9 and 10 times the least denormal, 1e-44 and one more entry, are the
+    // one range of two keys; 1e-44 alone is completable from the first
+    // start only.
+    ASSERT_TRUE(tiny_table.completable(9 * kDenormMin, 0));
+    ASSERT_TRUE(tiny_table.completable(10 * kDenormMin, 0));
+    ASSERT_FALSE(tiny_table.completable(1e-44F, 1));
+    const CellTable narrow(tiny_table, 1e46, 1e-43F);
+    EXPECT_FALSE(narrow.whole());
+    EXPECT_EQ(narrow.completable(9 * kDenormMin, 0), ask);
+    EXPECT_EQ(narrow.completable(10 * kDenormMin, 1), ask);
+    EXPECT_EQ(narrow.completable(1e-44F, 0), CellTable::Answer::kYes);
+    EXPECT_EQ(narrow.completable(1e-44F, 1), CellTable::Answer::kNo);
+    const CellTable by_cents(table, 100.0, 100.0F);
+    EXPECT_EQ(by_cents.completable(typed_cents(375), 0), CellTable::Answer::kYes);
+    EXPECT_EQ(by_cents.completable(typed_cents(375), 1), CellTable::Answer::kNo);
+    EXPECT_EQ(by_cents.completable(typed_cents(250), 1), CellTable::Answer::kYes);
+    EXPECT_EQ(by_cents.completable(typed_cents(100), 0), CellTable::Answer::kNo);
+
+    std::size_t work = 0;
+    const ReachTable given_up = build_reach_table(two_at, two.size(), range, 0, &work);
+    ASSERT_FALSE(given_up.complete());
+    EXPECT_EQ(CellTable(given_up, 100.0, 100.0F).completable(typed_cents(375), 0), ask);
+    EXPECT_EQ(CellTable().completable(typed_cents(375), 0), ask);
+}
 
 // The build gives up once its work goes over the budget, and the table it
 // gives then counts every amount as completable from every start; with the

@@ -20,7 +20,7 @@ constexpr std::size_t kMostFruitless = std::size_t{1} << 17;
 // Reachability tables for at most this many ends of windows, spread over the
 // ends a pass can have, and in at most this much memory.
 constexpr std::size_t kTables = 8;
-constexpr std::size_t kTableMemory = std::size_t{24} << 20;
+constexpr std::size_t kTableMemory = std::size_t{12} << 20;
 constexpr std::uint32_t kNoPosition = UINT32_MAX;
 // Marks, in previous_same_, the first position of a value in a reading.
 constexpr std::uint32_t kFirstOfValue = std::uint32_t{1} << 31;
@@ -178,16 +178,18 @@ void FirstCompletions::add_table() {
         next_table_at_ = SIZE_MAX;
         return;
     }
-    table_memory_ += table.bytes();
-    // Most amounts the searches ask about lie just off the grid points the
-    // table's ranges crowd around: a summary by grid cells, far smaller than
-    // the table, rules them out without reading it.
-    CellSummary cells;
-    if (grid_.found &&
-        CellSummary::bytes_for(grid_.per_unit, float_of(amounts_.hi)) <= table.bytes() / 2) {
-        cells = CellSummary(table, grid_.per_unit, float_of(amounts_.hi));
-        table_memory_ += cells.bytes();
+    // Most amounts the searches ask about lie near the grid points the
+    // table's ranges crowd around: laid out by grid cells, the table takes
+    // about half the room and a lookup reads one place.
+    CellTable cells;
+    if (grid_.found && (static_cast<double>(largest_) * grid_.per_unit + 2.0) * 8.0 <=
+                           static_cast<double>(table.bytes())) {
+        cells = CellTable(table, grid_.per_unit, float_of(amounts_.hi));
+        if (cells.whole()) {
+            table = ReachTable();
+        }
     }
+    table_memory_ += table.bytes() + cells.bytes();
     // Kept by descending end.
     const auto at = std::find_if(reach_ends_.begin(), reach_ends_.end(),
                                  [end](std::size_t other) { return other < end; });
@@ -296,7 +298,9 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
     // the table rules out most of what the grid does, and more.
     for (std::size_t j = reach_.size(); j-- > 0;) {
         if (reach_ends_[j] >= end) {
-            if (!reach_cells_[j].may_hold(amount, start) || !reach_[j].completable(amount, start)) {
+            const CellTable::Answer answer = reach_cells_[j].completable(amount, start);
+            if (answer == CellTable::Answer::kNo || (answer == CellTable::Answer::kAskTheTable &&
+                                                     !reach_[j].completable(amount, start))) {
                 return start;
             }
             break;

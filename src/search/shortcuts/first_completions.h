@@ -33,7 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "search/shortcuts/cell_summary.h"
+#include "search/shortcuts/cell_table.h"
 #include "search/shortcuts/fit_index.h"
 #include "search/shortcuts/fruitless_windows.h"
 #include "search/shortcuts/grid_reach.h"
@@ -101,8 +101,10 @@ class FirstCompletions {
     std::size_t next_grid_at_ = SIZE_MAX;
     std::size_t table_memory_ = 0;
     std::vector<ReachTable> reach_;
-    std::vector<CellSummary> reach_cells_;  // each table summed up by grid cells
-    std::vector<std::size_t> reach_ends_;   // descending
+    // Each table laid out by grid cells; when that answers for every
+    // amount, the table itself is let go.
+    std::vector<CellTable> reach_cells_;
+    std::vector<std::size_t> reach_ends_;  // descending
     // The tables of the starts just before each end.
     std::unique_ptr<NearEndTables> near_end_;
     // Per position of one reading, the previous one with the same entry

@@ -36,6 +36,12 @@ class ReachTable {
         return complete_;
     }
 
+    // The first start the table answers for: from earlier ones every amount
+    // counts as completable.
+    std::size_t lowest_start() const {
+        return lowest_start_;
+    }
+
     // The latest start from which the amount with this key can be completed,
     // or -1 when it cannot be from any.
     std::int64_t latest_start(FloatKey key) const;
