@@ -452,9 +452,9 @@ TEST(ReachTable, CompletableFromTheLastStarts) {
 }
 
 // The tables of the last starts before each end, for positive amounts up to
-// a sum, asked for ends in no order and in too little memory to keep more
-// than one: each answers as a table built for its end alone would, and so as
-// the plain search does.
+// a sum, asked for ends in no order, in memory for one of them, a few, or
+// all: each answers as a table built for its end alone would, and so as the
+// plain search does, whichever tables made way for others.
 TEST(ReachTable, TablesOfTheLastStartsBeforeEachEnd) {
     std::mt19937_64 random(61);
     for (const Kind kind : {Kind::kCents, Kind::kRepeatedCent, Kind::kWhole}) {
@@ -469,7 +469,9 @@ TEST(ReachTable, TablesOfTheLastStartsBeforeEachEnd) {
             const float sum = *std::max_element(amounts.begin(), amounts.end());
             const KeyRange positive{key_of(std::numeric_limits<float>::denorm_min()), key_of(sum)};
             const std::size_t starts = 1 + random() % 6;
-            NearEndTables tables(entry_at, starts, 1, {}, positive);
+            // Room for one table at a time, a few, or all of them.
+            const std::size_t memory[] = {1, 4096, std::size_t{1} << 20};
+            NearEndTables tables(entry_at, starts, memory[trial % 3], {}, positive);
             for (int ask = 0; ask < 24; ++ask) {
                 const std::size_t end = 1 + random() % length;
                 ASSERT_TRUE(tables.covers(end - 1, end));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -362,19 +363,24 @@ const ReachTable& NearEndTables::at(std::size_t end) {
     }
     const auto known = tables_.find(end);
     if (known != tables_.end()) {
+        uses_.splice(uses_.end(), uses_, known->second.use);
         last_end_ = end;
-        last_ = &known->second;
+        last_ = &known->second.table;
         return *last_;
     }
     const std::size_t lowest = end > starts_ ? end - starts_ : 0;
     ReachTable table = build_reach_table(entry_at_, end, amounts_, SIZE_MAX, nullptr, lowest,
                                          landing_.empty() ? nullptr : &landing_);
-    if (held_ + table.bytes() > memory_) {
-        tables_.clear();
-        held_ = 0;
+    while (held_ + table.bytes() > memory_ && !uses_.empty()) {
+        const auto oldest = tables_.find(uses_.front());
+        held_ -= oldest->second.table.bytes();
+        tables_.erase(oldest);
+        uses_.pop_front();
     }
     held_ += table.bytes();
+    uses_.push_back(end);
     last_end_ = end;
-    last_ = &tables_.emplace(end, std::move(table)).first->second;
+    last_ =
+        &tables_.emplace(end, Held{std::move(table), std::prev(uses_.end())}).first->second.table;
     return *last_;
 }

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <unordered_map>
 #include <vector>
 
@@ -120,7 +121,8 @@ KeyRange every_amount();
 // the windows of a list, each worked out the first time its end is asked
 // for: of the amounts the search completes, or, with `landing` ranges, of
 // those from which it enters a search for an amount in them. They take at
-// most about `memory` bytes; past that the tables start again empty.
+// most about `memory` bytes; past that the tables asked for least recently
+// make way.
 class NearEndTables {
   public:
     // For amounts with keys in `amounts` (all of them by default).
@@ -144,7 +146,12 @@ class NearEndTables {
     std::size_t held_ = 0;           // bytes the tables take
     std::vector<KeyRange> landing_;  // none: the completable amounts
     KeyRange amounts_;
-    std::unordered_map<std::size_t, ReachTable> tables_;
-    std::size_t last_end_ = 0;  // the end asked for last, and its table
+    struct Held {
+        ReachTable table;
+        std::list<std::size_t>::iterator use;  // its place in uses_
+    };
+    std::unordered_map<std::size_t, Held> tables_;
+    std::list<std::size_t> uses_;  // the ends held, asked for least recently first
+    std::size_t last_end_ = 0;     // the end asked for last, and its table
     const ReachTable* last_ = nullptr;
 };
