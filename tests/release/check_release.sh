@@ -105,12 +105,19 @@ package)
     program=$work/root/usr/bin/sucet
     same_sessions "$program"
     # Debian's hardening: a position-independent program, bound at start-up
-    # and with its relocations read-only then, its stack protected.
-    readelf -h "$program" | grep -q 'Type: *DYN (Position-Independent Executable file)' ||
-        fail "not position-independent: $(readelf -h "$program" | grep Type)"
-    readelf -d "$program" | grep -q '(FLAGS) *BIND_NOW' || fail "not bound at start-up (no BIND_NOW)"
-    readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations (no GNU_RELRO)"
-    readelf --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "no stack protector"
+    # and with its relocations read-only then, its stack protected. Each
+    # listing is read in full before it is searched: grep -q stops reading at
+    # the first match, and readelf, still writing, would then fail the
+    # pipeline on a broken pipe.
+    header=$(readelf -h "$program")
+    dynamic=$(readelf -d "$program")
+    segments=$(readelf -lW "$program")
+    symbols=$(readelf --dyn-syms -W "$program")
+    grep -q 'Type: *DYN (Position-Independent Executable file)' <<<"$header" ||
+        fail "not position-independent: $(grep Type <<<"$header")"
+    grep -q '(FLAGS) *BIND_NOW' <<<"$dynamic" || fail "not bound at start-up (no BIND_NOW)"
+    grep -q GNU_RELRO <<<"$segments" || fail "no read-only relocations (no GNU_RELRO)"
+    grep -q __stack_chk_fail <<<"$symbols" || fail "no stack protector"
     cmp <(zcat "$work/root/usr/share/man/man1/sucet.1.gz") "$page"
     [ "$(man -M "$work/root/usr/share/man" -w sucet)" = "$work/root/usr/share/man/man1/sucet.1.gz" ] ||
         fail "man does not find the packaged page"
