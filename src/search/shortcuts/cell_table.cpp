@@ -45,6 +45,10 @@ CellTable::CellTable(const ReachTable& table, double per_unit, float largest)
         return;
     }
     const auto count = static_cast<std::size_t>(top) + 1;
+    // The cells hold no more parts than the table: its ranges and the gaps
+    // inside cells, without those between them.
+    parts_.reserve(table.pieces());
+    cells_.reserve(count + 1);
     const FloatKey lowest = key_of(std::numeric_limits<float>::denorm_min());
     whole_ = true;
     bool fits = true;  // every start fits in 16 bits
@@ -101,8 +105,8 @@ CellTable::CellTable(const ReachTable& table, double per_unit, float largest)
         }
     });
     if (!fits) {
-        cells_.clear();
-        parts_.clear();
+        cells_ = {};
+        parts_ = {};
         whole_ = false;
         return;
     }
@@ -113,8 +117,6 @@ CellTable::CellTable(const ReachTable& table, double per_unit, float largest)
     cells_.push_back({0, static_cast<std::uint32_t>(parts_.size())});
     whole_ = whole_ && std::none_of(parts_.begin(), parts_.end(),
                                     [](const Part& part) { return part.start == kAsk; });
-    cells_.shrink_to_fit();
-    parts_.shrink_to_fit();
 }
 
 CellTable::Answer CellTable::completable(float amount, std::size_t start) const {
