@@ -45,8 +45,8 @@ CellTable::CellTable(const ReachTable& table, double per_unit, float largest)
         return;
     }
     const auto count = static_cast<std::size_t>(top) + 1;
-    // The cells hold no more parts than the table: its ranges and the gaps
-    // inside cells, without those between them.
+    // About as many parts as the table holds: its ranges and the gaps inside
+    // cells, and one last gap per cell in place of the gaps between cells.
     parts_.reserve(table.pieces());
     cells_.reserve(count + 1);
     const FloatKey lowest = key_of(std::numeric_limits<float>::denorm_min());
