@@ -13,6 +13,7 @@ double CellTable::cell_of(float amount) const {
 void CellTable::add_cell(const std::vector<Range>& ranges, bool ask) {
     const auto first = static_cast<std::uint32_t>(parts_.size());
     if (ask) {
+        whole_ = false;
         cells_.push_back({std::numeric_limits<FloatKey>::min(), first});
         parts_.push_back({0, kAsk});
         return;
@@ -115,8 +116,6 @@ CellTable::CellTable(const ReachTable& table, double per_unit, float largest)
         add_cell({}, false);
     }
     cells_.push_back({0, static_cast<std::uint32_t>(parts_.size())});
-    whole_ = whole_ && std::none_of(parts_.begin(), parts_.end(),
-                                    [](const Part& part) { return part.start == kAsk; });
 }
 
 CellTable::Answer CellTable::completable(float amount, std::size_t start) const {
