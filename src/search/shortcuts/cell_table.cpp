@@ -10,6 +10,15 @@ double CellTable::cell_of(float amount) const {
     return std::nearbyint(static_cast<double>(amount) * per_unit_);
 }
 
+std::size_t CellTable::cell_count(double per_unit, float largest) {
+    const double top = std::ceil(static_cast<double>(largest) * per_unit);
+    return top >= 0.0 && top < 1e9 ? static_cast<std::size_t>(top) + 2 : 0;
+}
+
+std::size_t CellTable::cell_bytes(double per_unit, float largest) {
+    return cell_count(per_unit, largest) * sizeof(Cell);
+}
+
 void CellTable::add_cell(const std::vector<Range>& ranges, bool ask) {
     const auto first = static_cast<std::uint32_t>(parts_.size());
     if (ask) {
@@ -41,15 +50,15 @@ void CellTable::add_cell(const std::vector<Range>& ranges, bool ask) {
 
 CellTable::CellTable(const ReachTable& table, double per_unit, float largest)
     : per_unit_(per_unit) {
-    const double top = std::ceil(static_cast<double>(largest) * per_unit);
-    if (!table.complete() || table.lowest_start() != 0 || !(top >= 0.0 && top < 1e9)) {
+    const std::size_t cells = cell_count(per_unit, largest);
+    if (!table.complete() || table.lowest_start() != 0 || cells == 0) {
         return;
     }
-    const auto count = static_cast<std::size_t>(top) + 1;
+    const std::size_t count = cells - 1;  // the last one marks where the parts end
     // About as many parts as the table holds: its ranges and the gaps inside
     // cells, and one last gap per cell in place of the gaps between cells.
     parts_.reserve(table.pieces());
-    cells_.reserve(count + 1);
+    cells_.reserve(cells);
     const FloatKey lowest = key_of(std::numeric_limits<float>::denorm_min());
     whole_ = true;
     bool fits = true;  // every start fits in 16 bits

@@ -34,6 +34,10 @@ class CellTable {
     // lowest start of 0), for the amounts up to about `largest`.
     CellTable(const ReachTable& table, double per_unit, float largest);
 
+    // The bytes the cells of such a table take, before any of its parts; 0
+    // when there would be too many to build.
+    static std::size_t cell_bytes(double per_unit, float largest);
+
     // Whether the amount is completable from `start` on, or that the
     // reachability table must tell.
     Answer completable(float amount, std::size_t start) const;
@@ -66,6 +70,9 @@ class CellTable {
         std::uint32_t start;
     };
 
+    // The cells for amounts up to `largest`, and one past them; 0 when too
+    // many.
+    static std::size_t cell_count(double per_unit, float largest);
     // The cell of an amount: its whole number of units, rounded.
     double cell_of(float amount) const;
     // Adds the next cell: empty, left to the table, or holding `ranges`.

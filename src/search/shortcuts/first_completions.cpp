@@ -182,9 +182,10 @@ void FirstCompletions::add_table() {
     // table's ranges crowd around: laid out by grid cells, the table takes
     // about half the room and a lookup reads one place.
     CellTable cells;
-    if (grid_.found && (static_cast<double>(largest_) * grid_.per_unit + 2.0) * 8.0 <=
-                           static_cast<double>(table.bytes())) {
-        cells = CellTable(table, grid_.per_unit, float_of(amounts_.hi));
+    const float largest = float_of(amounts_.hi);
+    const std::size_t cell_bytes = CellTable::cell_bytes(grid_.per_unit, largest);
+    if (grid_.found && cell_bytes != 0 && cell_bytes <= table.bytes()) {
+        cells = CellTable(table, grid_.per_unit, largest);
         if (cells.whole()) {
             table = ReachTable();
         }
