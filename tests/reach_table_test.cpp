@@ -175,6 +175,7 @@ TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
     // to the table.
     std::size_t answered[4] = {};
     std::size_t asked[4] = {};
+    std::size_t answered_later = 0;
     for (std::size_t length = 0; length <= 14; length += 1 + random() % 3) {
         std::vector<float> entries;
         for (std::size_t i = 0; i < length; ++i) {
@@ -195,6 +196,13 @@ TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
         if (c.kind == Kind::kCents && !c.every_key) {
             EXPECT_TRUE(by_cells[2].whole()) << describe(entries);
         }
+        // Worked out from a later start only, the table and its cells know
+        // nothing about the starts before it.
+        const std::size_t lowest = entries.size() / 2;
+        const ReachTable later =
+            build_reach_table(entry_at, entries.size(), range,
+                              std::numeric_limits<std::size_t>::max(), nullptr, lowest);
+        const CellTable later_cells(later, 100.0, std::min(float_of(range.hi), 2000.0F));
         NothingFound nothing;
         for (const float amount : amounts_for(entries, c.every_key, random)) {
             const bool covered =
@@ -209,6 +217,17 @@ TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
                 ASSERT_EQ(table.completable(amount, start), plain)
                     << "entries" << describe(entries) << ", amount " << amount << " (bits "
                     << std::bit_cast<std::uint32_t>(amount) << "), start " << start;
+                const bool hopeful = plain || start < lowest;
+                ASSERT_EQ(later.completable(amount, start), hopeful)
+                    << "from " << lowest << ", entries" << describe(entries) << ", amount "
+                    << amount << ", start " << start;
+                const CellTable::Answer later_answer = later_cells.completable(amount, start);
+                if (later_answer != CellTable::Answer::kAskTheTable) {
+                    ASSERT_EQ(later_answer == CellTable::Answer::kYes, hopeful)
+                        << "cells from " << lowest << ", entries" << describe(entries)
+                        << ", amount " << amount << ", start " << start;
+                    ++answered_later;
+                }
                 for (std::size_t k = 0; k < by_cells.size(); ++k) {
                     const CellTable::Answer answer = by_cells[k].completable(amount, start);
                     if (answer == CellTable::Answer::kAskTheTable) {
@@ -232,6 +251,7 @@ TEST_P(ReachTableCase, CompletableExactlyWhenThePlainSearchCompletes) {
     // a whole unit hold ranges too far apart for 16 bits.
     if (c.kind == Kind::kCents) {
         EXPECT_GT(answered[2], 1000U);
+        EXPECT_GT(answered_later, 1000U);
         EXPECT_GT(asked[0], 0U);
         EXPECT_GT(answered[0], 0U);
     }

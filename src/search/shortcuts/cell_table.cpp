@@ -51,7 +51,8 @@ void CellTable::add_cell(const std::vector<Range>& ranges, bool ask) {
 CellTable::CellTable(const ReachTable& table, double per_unit, float largest)
     : per_unit_(per_unit) {
     const std::size_t cells = cell_count(per_unit, largest);
-    if (!table.complete() || table.lowest_start() != 0 || cells == 0) {
+    lowest_start_ = table.lowest_start();
+    if (!table.complete() || cells == 0) {
         return;
     }
     const std::size_t count = cells - 1;  // the last one marks where the parts end
@@ -130,6 +131,9 @@ CellTable::CellTable(const ReachTable& table, double per_unit, float largest)
 CellTable::Answer CellTable::completable(float amount, std::size_t start) const {
     if (cells_.empty()) {
         return Answer::kAskTheTable;
+    }
+    if (start < lowest_start_) {
+        return Answer::kYes;  // the table tells nothing about earlier starts
     }
     const Answer beyond = whole_ ? Answer::kNo : Answer::kAskTheTable;
     if (!(amount > 0.0F)) {

@@ -30,8 +30,9 @@ class CellTable {
     // A table that leaves every amount to the reachability table.
     CellTable() = default;
 
-    // The cells of 1 / per_unit of a complete `table` of every start (a
-    // lowest start of 0), for the amounts up to about `largest`.
+    // The cells of 1 / per_unit of a complete `table`, for the amounts up to
+    // about `largest`; like the table, they count every amount as
+    // completable from the starts before its lowest one.
     CellTable(const ReachTable& table, double per_unit, float largest);
 
     // The bytes the cells of such a table take, before any of its parts; 0
@@ -79,6 +80,7 @@ class CellTable {
     void add_cell(const std::vector<Range>& ranges, bool ask);
 
     double per_unit_ = 1.0;
+    std::size_t lowest_start_ = 0;
     bool whole_ = false;
     std::vector<Cell> cells_;  // and one past the last, where the parts end
     std::vector<Part> parts_;

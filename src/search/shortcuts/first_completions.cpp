@@ -169,10 +169,17 @@ void FirstCompletions::add_table() {
         next_table_at_ = SIZE_MAX;
         return;
     }
+    // A pass's windows hold fewer entries than the list, and the table is
+    // asked about the ends down to the next table's below it (or the lowest
+    // end a pass has): it needs no starts a period or more before that.
+    const auto lower = std::find_if(reach_ends_.begin(), reach_ends_.end(),
+                                    [end](std::size_t other) { return other < end; });
+    const std::size_t lowest_end = lower != reach_ends_.end() ? *lower : period;
+    const std::size_t lowest_start = lowest_end > period ? lowest_end - period : 0;
     std::size_t built_work = 0;
     ReachTable table =
         build_reach_table([this](std::size_t position) { return list_.at(position); }, end,
-                          amounts_, kReachWorkPerPosition * positions, &built_work);
+                          amounts_, kReachWorkPerPosition * positions, &built_work, lowest_start);
     if (!table.complete()) {
         // Too many ranges: the tables of other ends would be as many.
         next_table_at_ = SIZE_MAX;
@@ -192,10 +199,8 @@ void FirstCompletions::add_table() {
     }
     table_memory_ += table.bytes() + cells.bytes();
     // Kept by descending end.
-    const auto at = std::find_if(reach_ends_.begin(), reach_ends_.end(),
-                                 [end](std::size_t other) { return other < end; });
-    const auto offset = at - reach_ends_.begin();
-    reach_ends_.insert(at, end);
+    const auto offset = lower - reach_ends_.begin();
+    reach_ends_.insert(lower, end);
     reach_.insert(reach_.begin() + offset, std::move(table));
     reach_cells_.insert(reach_cells_.begin() + offset, std::move(cells));
     next_table_at_ = work_ + std::max(kFirstTableWork, built_work / 4);
