@@ -319,9 +319,10 @@ TEST(ReachTable, CellsLeaveToTheTableWhatTheyCannotHold) {
     EXPECT_EQ(CellTable().completable(typed_cents(375), 0), ask);
 }
 
-// The build gives up once its work goes over the budget, and the table it
-// gives then counts every amount as completable from every start; with the
-// budget its full build took, it is complete.
+// The build gives up once its work goes over the budget, or the ranges it
+// holds over their most, and the table it gives then counts every amount as
+// completable from every start; with the budget its full build took, it is
+// complete.
 TEST(ReachTable, ATableOverItsBudgetCountsEverythingAsCompletable) {
     std::mt19937_64 random(99);
     for (const Kind kind : {Kind::kCents, Kind::kWhole, Kind::kSigned}) {
@@ -356,6 +357,16 @@ TEST(ReachTable, ATableOverItsBudgetCountsEverythingAsCompletable) {
                 }
             }
         }
+
+        const ReachTable crowded =
+            build_reach_table(entry_at, entries.size(), kEveryKey, full_work, &work, 0, nullptr, 0);
+        EXPECT_FALSE(crowded.complete()) << describe(entries);
+        EXPECT_LE(work, full_work);
+        EXPECT_TRUE(crowded.completable(12.34F, entries.size()));
+        const ReachTable roomy = build_reach_table(entry_at, entries.size(), kEveryKey, full_work,
+                                                   &work, 0, nullptr, 1U << 30);
+        EXPECT_TRUE(roomy.complete()) << describe(entries);
+        EXPECT_EQ(work, full_work);
     }
 }
 

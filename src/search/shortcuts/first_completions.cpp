@@ -11,9 +11,11 @@
 
 namespace {
 
-// Work on the reachability table, in ranges, at most this many per entry of
-// the reading; past that the table is left out.
+// Work on a reachability table, in ranges per entry of the reading: at most
+// the first at first; a table given up on for its work is tried again with
+// four times as much, up to the second. Past that the table is left out.
 constexpr std::size_t kReachWorkPerPosition = std::size_t{1} << 17;
+constexpr std::size_t kMostReachWorkPerPosition = std::size_t{1} << 21;
 constexpr std::size_t kGridMemory = std::size_t{12} << 20;
 // Amounts whose fruitless windows are kept, at most.
 constexpr std::size_t kMostFruitless = std::size_t{1} << 17;
@@ -21,6 +23,10 @@ constexpr std::size_t kMostFruitless = std::size_t{1} << 17;
 // ends a pass can have, and in at most this much memory.
 constexpr std::size_t kTables = 8;
 constexpr std::size_t kTableMemory = std::size_t{12} << 20;
+// A table of more ranges than this would not fit in that memory even laid
+// out by cells (four bytes a range or gap): it is given up on as soon as its
+// ranges, and the amounts it has found completable, are more.
+constexpr std::size_t kMostTableRanges = kTableMemory / sizeof(std::uint32_t);
 constexpr std::uint32_t kNoPosition = UINT32_MAX;
 // Marks, in previous_same_, the first position of a value in a reading.
 constexpr std::uint32_t kFirstOfValue = std::uint32_t{1} << 31;
@@ -46,7 +52,11 @@ std::size_t halving_order(std::size_t i) {
 
 FirstCompletions::FirstCompletions(const StoredList& list, const FitIndex& fit,
                                    const std::vector<double>& lifts, float largest)
-    : list_(list), fit_(fit), lifts_(lifts), largest_(largest) {}
+    : list_(list),
+      fit_(fit),
+      lifts_(lifts),
+      largest_(largest),
+      table_work_per_position_(kReachWorkPerPosition) {}
 
 void FirstCompletions::prepare() {
     prepared_ = true;
@@ -177,12 +187,21 @@ void FirstCompletions::add_table() {
     const std::size_t lowest_end = lower != reach_ends_.end() ? *lower : period;
     const std::size_t lowest_start = lowest_end > period ? lowest_end - period : 0;
     std::size_t built_work = 0;
+    const std::size_t budget = table_work_per_position_ * positions;
     ReachTable table =
         build_reach_table([this](std::size_t position) { return list_.at(position); }, end,
-                          amounts_, kReachWorkPerPosition * positions, &built_work, lowest_start);
+                          amounts_, budget, &built_work, lowest_start, nullptr, kMostTableRanges);
     if (!table.complete()) {
-        // Too many ranges: the tables of other ends would be as many.
-        next_table_at_ = SIZE_MAX;
+        // Too much work: searches that go on long enough are worth a table
+        // that takes more, tried again once they have done as much work as
+        // this one took. Too many ranges: the tables of other ends would be
+        // as many.
+        if (built_work > budget && table_work_per_position_ < kMostReachWorkPerPosition) {
+            table_work_per_position_ *= 4;
+            next_table_at_ = work_ + built_work;
+        } else {
+            next_table_at_ = SIZE_MAX;
+        }
         return;
     }
     // Most amounts the searches ask about lie near the grid points the

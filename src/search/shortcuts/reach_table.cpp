@@ -139,7 +139,7 @@ bool ReachTable::completable(float amount, std::size_t start) const {
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              std::size_t positions, KeyRange amounts, std::size_t budget,
                              std::size_t* work_done, std::size_t lowest_start,
-                             const std::vector<KeyRange>* landing) {
+                             const std::vector<KeyRange>* landing, std::size_t most_ranges) {
     ReachTable table;
     table.lowest_start_ = lowest_start;
     std::vector<Piece> pieces;
@@ -248,6 +248,9 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
         add_ranges(held, added, next, fresh);
         for (const KeyRange& range : fresh) {
             pieces.push_back({range.lo, range.hi, static_cast<std::uint32_t>(b)});
+        }
+        if (held.size() + pieces.size() > most_ranges) {
+            return table;  // too big to keep, and every step makes it bigger
         }
     }
 

@@ -76,7 +76,8 @@ class ReachTable {
     friend ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                                         std::size_t positions, KeyRange amounts, std::size_t budget,
                                         std::size_t* work, std::size_t lowest_start,
-                                        const std::vector<KeyRange>* landing);
+                                        const std::vector<KeyRange>* landing,
+                                        std::size_t most_ranges);
 
     static constexpr std::uint32_t kGap = UINT32_MAX;
     // The ranges and the gaps between them, ascending, each by its first key
@@ -103,7 +104,8 @@ class ReachTable {
 // entry_at(1), ..., for amounts with keys in `amounts` (keys outside it count
 // as never completable, so it must hold every amount the table is asked
 // about). Gives up, with an incomplete table, once it has worked on more than
-// `budget` ranges in all; `*work`, when given, receives how many it worked on.
+// `budget` ranges in all, or holds more than `most_ranges` at once; `*work`,
+// when given, receives how many it worked on.
 // With a `lowest_start`, only the starts from there to the end are worked out.
 // With `landing` ranges, the table is not of the amounts the search
 // completes but of those from which it enters a search for an amount in
@@ -112,7 +114,8 @@ class ReachTable {
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              std::size_t positions, KeyRange amounts, std::size_t budget,
                              std::size_t* work = nullptr, std::size_t lowest_start = 0,
-                             const std::vector<KeyRange>* landing = nullptr);
+                             const std::vector<KeyRange>* landing = nullptr,
+                             std::size_t most_ranges = SIZE_MAX);
 
 // Every key, from minus to plus infinity.
 KeyRange every_amount();
