@@ -100,7 +100,7 @@ class FirstCompletions {
     std::size_t next_table_at_ = 0;  // the work at which the next table is due
     std::size_t next_grid_at_ = SIZE_MAX;
     std::size_t table_memory_ = 0;
-    std::size_t table_work_per_position_ = 0;  // the budget of the next table
+    std::size_t table_work_per_position_ = 0;  // the next table's budget, per position
     std::vector<ReachTable> reach_;
     // Each table laid out by grid cells; when that answers for every
     // amount, the table itself is let go.
