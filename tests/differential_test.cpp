@@ -16,6 +16,7 @@
 #include "support/families.h"
 #include "support/generated_lists.h"
 #include "support/oracle.h"
+#include "support/quick_run.h"
 #include "support/test_name.h"
 
 namespace {
@@ -31,13 +32,8 @@ bool same_search(const NumberList& numbers, float sum) {
     return false;
 }
 
-// Under the sanitizers (`make test-asan` sets SUCET_QUICK), where the
-// reference runs many times slower, the same kinds of input are tried, fewer
-// of them: lists one entry shorter, a fifth of the random cases.
-bool quick_run() {
-    return std::getenv("SUCET_QUICK") != nullptr;
-}
-
+// In a quick run (support/quick_run.h) the same kinds of input are tried,
+// fewer of them: lists one entry shorter, a fifth of the random cases.
 std::size_t longest(std::size_t usual) {
     return quick_run() ? usual - 1 : usual;
 }

@@ -128,24 +128,6 @@ float largest_for(Kind kind, const std::vector<float>& entries) {
     }
 }
 
-// The plain search for each end from `highest_end` down to `lowest_end`.
-std::vector<std::vector<std::uint32_t>> plain_first_completions(const StoredList& list,
-                                                                float amount, std::size_t start,
-                                                                std::size_t lowest_end,
-                                                                std::size_t highest_end,
-                                                                NothingFound& nothing) {
-    const auto entry_at = [&list](std::size_t i) { return list.at(i); };
-    std::vector<std::vector<std::uint32_t>> firsts;
-    for (std::size_t end = highest_end; end >= lowest_end && end > start; --end) {
-        std::vector<std::uint32_t> taken;
-        if (!inner_search(entry_at, amount, start, end, taken, &nothing)) {
-            taken.clear();
-        }
-        firsts.push_back(taken);
-    }
-    return firsts;
-}
-
 // An amount for a search of the window [start, end): what a few of its
 // entries add up to, an ulp or a cent either side of it, or any amount of
 // cents. Whole numbers when the list and the sum are whole, as every amount
@@ -210,7 +192,8 @@ TEST_P(FirstCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
                 continue;  // the searches look only for positive amounts up to the sum
             }
             const std::vector<std::vector<std::uint32_t>> plain =
-                plain_first_completions(list, amount, start, lowest_end, highest_end, nothing);
+                plain_first_completions([&list](std::size_t i) { return list.at(i); }, amount,
+                                        start, lowest_end, highest_end, nothing);
             const std::vector<FirstCompletion> found =
                 completions.find(amount, start, lowest_end, highest_end);
             // Written out only when an assertion fails.

@@ -64,3 +64,22 @@ bool inner_search_completes(const EntryAt& entry_at, float amount, std::size_t s
     std::vector<std::uint32_t> taken;
     return inner_search(entry_at, amount, start, end, taken, nothing);
 }
+
+// The first completion of the plain search for each end from `highest_end`
+// down to `lowest_end` (and above `start`): the positions taken, or none.
+template <typename EntryAt>
+std::vector<std::vector<std::uint32_t>> plain_first_completions(const EntryAt& entry_at,
+                                                                float amount, std::size_t start,
+                                                                std::size_t lowest_end,
+                                                                std::size_t highest_end,
+                                                                NothingFound& nothing) {
+    std::vector<std::vector<std::uint32_t>> firsts;
+    for (std::size_t end = highest_end; end >= lowest_end && end > start; --end) {
+        std::vector<std::uint32_t> taken;
+        if (!inner_search(entry_at, amount, start, end, taken, &nothing)) {
+            taken.clear();
+        }
+        firsts.push_back(taken);
+    }
+    return firsts;
+}

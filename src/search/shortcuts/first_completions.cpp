@@ -36,6 +36,15 @@ constexpr std::size_t kSuffix = 14;
 constexpr std::size_t kSuffixTableMemory = std::size_t{8} << 20;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
+// The tables of the searches worked out all together take at most this
+// much, and about this much per cell of the grid whatever their changes
+// (earliest_ends.cpp). A branch looked at one by one costs about as much as
+// this many rows of them.
+constexpr std::size_t kGroupedMemory = std::size_t{44} << 20;
+constexpr double kGroupedBytesPerCell = 120.0;
+constexpr double kRowsPerBranch = 22.0;
+
+GroupedUse grouped_use = GroupedUse::kWhenWorthIt;
 
 // The place among kTables evenly spread ends of the i-th table built, so that
 // each halves a gap left by those before: its bits reversed (0, 4, 2, 6, ...).
@@ -50,6 +59,10 @@ std::size_t halving_order(std::size_t i) {
 
 }  // namespace
 
+void set_grouped_use(GroupedUse use) {
+    grouped_use = use;
+}
+
 FirstCompletions::FirstCompletions(const StoredList& list, const FitIndex& fit,
                                    const std::vector<double>& lifts, float largest)
     : list_(list),
@@ -61,7 +74,6 @@ FirstCompletions::FirstCompletions(const StoredList& list, const FitIndex& fit,
 void FirstCompletions::prepare() {
     prepared_ = true;
     const std::size_t period = list_.period();
-    const std::size_t positions = 2 * period;
     // The previous position of one reading with the same entry, bit for bit;
     // for the first of its value, the last one of the reading, marked: the
     // second reading of the list finds it there.
@@ -118,8 +130,7 @@ void FirstCompletions::prepare() {
     near_end_ = std::make_unique<NearEndTables>(
         [this](std::size_t position) { return list_.at(position); }, kSuffix, kSuffixTableMemory,
         std::vector<KeyRange>{}, amounts_);
-    fruitless_ =
-        FruitlessWindows(std::min(std::max<std::size_t>(1024, 256 * positions), kMostFruitless));
+    fruitless_ = fresh_fruitless();
     grid_ = find_grid(*list_.entries, largest_);
     // The grid's tables once the searches have done about as much work as
     // working them out takes, some 2 * positions * units steps of a few
@@ -133,13 +144,22 @@ void FirstCompletions::prepare() {
         next_table_at_ = SIZE_MAX;
     }
     if (grid_.found) {
-        const double units = static_cast<double>(largest_) * grid_.per_unit;
-        next_grid_at_ =
-            static_cast<std::size_t>(std::min(1e18, static_cast<double>(positions) * units / 16.0));
+        next_grid_at_ = grid_delay();
         if (grid_.exact) {
             next_table_at_ = SIZE_MAX;
         }
     }
+}
+
+FruitlessWindows FirstCompletions::fresh_fruitless() const {
+    return FruitlessWindows(
+        std::min(std::max<std::size_t>(1024, 512 * list_.period()), kMostFruitless));
+}
+
+std::size_t FirstCompletions::grid_delay() const {
+    const double units = static_cast<double>(largest_) * grid_.per_unit;
+    return static_cast<std::size_t>(
+        std::min(1e18, static_cast<double>(2 * list_.period()) * units / 16.0));
 }
 
 void FirstCompletions::add_grid() {
@@ -337,9 +357,75 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
     return remembered ? fruitless_.fruitless_from(amount, start, end) : end;
 }
 
+void FirstCompletions::consider_grouped(std::size_t start) {
+    if (grouped_tried_ || grouped_use == GroupedUse::kNever) {
+        return;
+    }
+    if (!prepared_) {
+        prepare();
+    }
+    // Lists with a negative entry or an infinity, or off every grid, are
+    // left to the searches one by one; so are whole numbers, whose grid
+    // tells all (grid_reach.h), and grids too fine for the tables' memory.
+    // (The tables keep a start in 16 bits.)
+    const std::size_t period = list_.period();
+    const double cells = static_cast<double>(largest_) * grid_.per_unit;
+    if (signed_ || infinite_ || !grid_.found || grid_.exact || period < 2 ||
+        period + GroupedCompletions::kWidestGroup > 0xFFFF ||
+        !(cells * kGroupedBytesPerCell < static_cast<double>(kGroupedMemory) / 2)) {
+        grouped_tried_ = true;
+        return;
+    }
+    if (grouped_use == GroupedUse::kWhenWorthIt) {
+        // The tables work out a row of labels per cell for each start of
+        // each group of ends, from the group's highest end down to a period
+        // below its lowest; a branch looked at one by one costs about as
+        // much as kRowsPerBranch such rows. Once the searches one by one have
+        // cost a quarter of what the tables would, the rest are worked out
+        // together; lists whose searches end sooner keep going one by one.
+        const auto widest = static_cast<double>(GroupedCompletions::kWidestGroup);
+        const double groups = std::ceil(static_cast<double>(period) / widest);
+        const double rows = cells * groups * (static_cast<double>(period) + widest);
+        if (static_cast<double>(work_) * kRowsPerBranch < rows / 4.0) {
+            return;
+        }
+    }
+    grouped_tried_ = true;
+    cells_ = CellGrid(grid_.per_unit, largest_);
+    if (!cells_.usable()) {
+        return;
+    }
+    // The tables of the searches one by one are given back first, for the
+    // memory of these: only the searches the whole passes do not make are
+    // left to them, and they are built again as those go on.
+    reach_ = std::vector<ReachTable>();
+    reach_cells_ = std::vector<CellTable>();
+    reach_ends_.clear();
+    table_memory_ = 0;
+    grid_reach_.reset();
+    next_table_at_ = work_ + kFirstTableWork;
+    next_grid_at_ = work_ + grid_delay();
+    fruitless_ = fresh_fruitless();
+    grouped_ = std::make_unique<GroupedCompletions>(list_, fit_, cells_, largest_, start + 1,
+                                                    kGroupedMemory);
+    if (!grouped_->complete()) {
+        grouped_.reset();
+    }
+}
+
 const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::size_t start,
                                                            std::size_t lowest_end,
                                                            std::size_t highest_end) {
+    if (!grouped_) {
+        consider_grouped(start);
+    }
+    if (grouped_) {
+        const std::vector<FirstCompletion>* worked_out =
+            grouped_->find(amount, start, lowest_end, highest_end);
+        if (worked_out != nullptr) {
+            return *worked_out;
+        }
+    }
     std::size_t count = 0;
     const double fits_below = fit_bound(amount);
     const std::size_t first = lowest_end > highest_end

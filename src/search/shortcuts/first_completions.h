@@ -34,19 +34,19 @@
 #include <vector>
 
 #include "search/shortcuts/cell_table.h"
+#include "search/shortcuts/first_completion.h"
 #include "search/shortcuts/fit_index.h"
 #include "search/shortcuts/fruitless_windows.h"
 #include "search/shortcuts/grid_reach.h"
+#include "search/shortcuts/grouped_completions.h"
 #include "search/shortcuts/reach_table.h"
 #include "search/shortcuts/stored_lists.h"
 
-// One first completion: the positions of the entries taken, in the order the
-// search took them, and the ends of the window it is the first for.
-struct FirstCompletion {
-    std::size_t lowest_end = 0;
-    std::size_t highest_end = 0;
-    std::vector<std::uint32_t> positions;
-};
+// When the searches of the whole passes are worked out all together
+// (grouped_completions.h): once that costs less than going on one by one,
+// always, or never. The tests choose; the program leaves it as it is.
+enum class GroupedUse : std::uint8_t { kWhenWorthIt, kAlways, kNever };
+void set_grouped_use(GroupedUse use);
 
 class FirstCompletions {
   public:
@@ -90,6 +90,13 @@ class FirstCompletions {
     std::uint32_t previous_same(std::size_t position) const;
     void add_table();
     void add_grid();
+    // A table of fruitless windows as the list starts with, and the work
+    // after which the grid's tables are worth working out.
+    FruitlessWindows fresh_fruitless() const;
+    std::size_t grid_delay() const;
+    // The searches of the whole passes all together, from `start` down,
+    // when they qualify and it is worth it now.
+    void consider_grouped(std::size_t start);
 
     const StoredList& list_;
     const FitIndex& fit_;
@@ -113,6 +120,11 @@ class FirstCompletions {
     std::vector<std::uint32_t> previous_same_;
     GridUnits grid_;
     std::unique_ptr<GridReach> grid_reach_;
+    // The searches of the whole passes worked out all together, and the
+    // grid they need; tried once.
+    CellGrid cells_;
+    std::unique_ptr<GroupedCompletions> grouped_;
+    bool grouped_tried_ = false;
     // Windows whose searches were seen to complete nothing.
     FruitlessWindows fruitless_;
     std::vector<Node> nodes_;

@@ -1,0 +1,90 @@
+// The floats near the points of a grid (cents, say), numbered so that a table
+// can keep one byte for each.
+//
+// When every entry lies on a grid of 1 / per_unit (find_grid in grid_reach.h),
+// every amount a search below a starting level looks for lies near a grid
+// point: it is the sum less entries that lie on grid points but for their
+// rounding, and each rest rounds by half a unit in its last place at most.
+// Each whole number of units (a cell) keeps kLanes consecutive floats, its
+// lanes, centred on the float nearest to it; a float is a lane of the cell it
+// rounds to when it lies that close to the cell's centre, and of no cell
+// otherwise. The grid is usable only when every lane of every cell rounds to
+// that cell, so that no float is the lane of two cells and the lanes of
+// neighbouring cells lie at least kLanes floats apart. Covered by
+// tests/earliest_ends_test.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "search/shortcuts/float_keys.h"
+
+class CellGrid {
+  public:
+    // Lanes per cell, and the lane of the cell's centre.
+    static constexpr int kLanes = 48;
+    static constexpr int kCentre = 24;
+    // Lanes within this of the centre may be given a label by a table
+    // (earliest_ends.h); the others never are, so that a read a few lanes
+    // past either end of a cell's row finds no label.
+    static constexpr int kReach = 18;
+    static constexpr int kFirstLabelled = kCentre - kReach;
+    static constexpr int kLabelledLanes = 2 * kReach + 1;
+
+    // No grid: usable() is false.
+    CellGrid() = default;
+
+    // The cells for amounts up to `largest` on a grid of 1 / per_unit.
+    CellGrid(double per_unit, float largest);
+
+    bool usable() const {
+        return usable_;
+    }
+
+    // Cells 0 to cells() - 1; cell 0 holds no amount a search looks for.
+    std::size_t cells() const {
+        return centre_.size();
+    }
+
+    // The cell an amount rounds to (whatever its distance from it).
+    std::int64_t cell_of(float amount) const;
+
+    // The lane of an amount in its cell, with the cell: cell * kLanes + lane,
+    // or -1 when the amount is a lane of no cell (or is not positive).
+    std::int64_t state_of(float amount) const;
+
+    float centre(std::size_t cell) const {
+        return centre_[cell];
+    }
+    FloatKey centre_key(std::size_t cell) const {
+        return centre_key_[cell];
+    }
+    // The exponent bits of every lane of the cell, or 0 when its lanes are
+    // of two exponents (or subnormal).
+    int exponent(std::size_t cell) const {
+        return exponent_[cell];
+    }
+    // The same for every cell at once, for loops over them.
+    const float* centres() const {
+        return centre_.data();
+    }
+    const FloatKey* centre_keys() const {
+        return centre_key_.data();
+    }
+    const std::int32_t* exponents() const {
+        return exponent_.data();
+    }
+    // The lowest cell of the run of cells of the same exponent as `cell`.
+    std::size_t exponent_first(std::size_t cell) const {
+        return exponent_first_[cell];
+    }
+
+  private:
+    double per_unit_ = 1.0;
+    bool usable_ = false;
+    std::vector<float> centre_;
+    std::vector<FloatKey> centre_key_;
+    std::vector<std::int32_t> exponent_;
+    std::vector<std::uint32_t> exponent_first_;
+};

@@ -1,0 +1,152 @@
+// For every amount near a grid point and every start, the earliest end of a
+// window from that start in which the search below a starting level
+// completes the amount, for the ends of one group.
+//
+// A search that cannot come back to a starting level completes a combination
+// or not depending only on its amount r and its window [s, e). Let E(s, r) be
+// the least e for which it does (none when it does in no window from s): the
+// search of [s, e) completes r exactly when E(s, r) <= e. Taking the entry x
+// at s, ending on it or passing it by gives
+//
+//   E(s, r) = min(E(s + 1, r), E(s + 1, r - x) if definitely_less(x, r),
+//                 s + 1 if nearly_equal(x, r) otherwise),
+//
+// the difference rounded to single precision as the search rounds it. So the
+// table is worked out start by start from the end down, one byte per amount:
+// the amounts are the lanes of grid cells (cell_grid.h), and for the ends of
+// one group (lo, hi] the byte tells E - lo, with 0 for every end up to lo and
+// 255 for none up to hi; the minimum of clamped values is the clamped
+// minimum, so clamping changes nothing in the recurrence. Every change of a
+// byte is kept, with the start at which it happened, so that E(s, r) can be
+// asked for any start s the table went past, not only the last.
+//
+// Exactness. Within one exponent, subtracting a fixed x moves every float of
+// a cell's lanes by the same number of floats (two to the difference of the
+// exponents for each lane, when the rest has a smaller exponent), except
+// that a difference exactly halfway between two floats rounds to the even
+// one: so the rests of a whole row of lanes are one row of another cell read
+// at an offset (or every second or fourth lane of it), worked out once per
+// cell from the cell's centre. Where that does not hold (lanes of two
+// exponents, a rest near zero, the cells next to x's own, where the
+// comparisons themselves decide), each lane is worked out on its own with
+// the search's own comparisons. An amount that is a lane of no cell is never
+// completable: the table gives up (strayed) as soon as it would give a label
+// to a lane more than kReach from a centre, and until then every amount with
+// a label lies within kReach of a centre, so every amount that leaves a
+// rest with a label is itself a lane of some cell. The answers are exact
+// wherever the table is complete. Covered by tests/earliest_ends_test.cpp
+// (against the plain search) and, through the search,
+// tests/differential_test.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "search/shortcuts/cell_grid.h"
+
+class EarliestEnds {
+  public:
+    enum class Outcome : std::uint8_t {
+        kComplete,
+        kTooManyChanges,  // it would take more memory than it was allowed
+        kStrayed,         // a label would fall on a lane far from a centre, or on no cell
+    };
+
+    // The table for the windows of the reading of `entries` (twice over:
+    // position p holds entries[p % size]) that start at `bottom` or later and
+    // end in (lo, hi], for amounts up to `largest`, in about `memory` bytes
+    // at most. The entries must lie on the grid's points, none negative.
+    EarliestEnds(const CellGrid& grid, const std::vector<float>& entries, float largest,
+                 std::size_t lo, std::size_t hi, std::size_t bottom, std::size_t memory);
+
+    Outcome outcome() const {
+        return outcome_;
+    }
+    std::size_t changes() const {
+        return change_count_;
+    }
+    // About how many bytes it keeps once worked out.
+    std::size_t bytes() const;
+
+    // Whether the search for `amount` in [start, end) completes a
+    // combination; start at `bottom` or later, end in (lo, hi]. Only for a
+    // complete table.
+    bool completable(float amount, std::size_t start, std::size_t end) const;
+
+  private:
+    static constexpr std::uint8_t kNone = 0xFF;
+    // The cells are kept in blocks of this many, each with its own changes,
+    // so that each is put in order where it fits in a cache, and its log
+    // given back before the next is.
+    static constexpr std::size_t kBlockCells = 256;
+
+    // One block of cells: its changes in the order they happened (cell
+    // within the block, lane, label), how many there were after each start,
+    // then the same kept lane by lane (start less `bottom` in two bytes,
+    // label), per lane the latest start first. Both in chunks of the same
+    // size, three bytes a change, so that the chunks the log gives back are
+    // those the kept changes take.
+    static constexpr std::size_t kChunkChanges = 1024;
+    using Chunks = std::vector<std::unique_ptr<std::uint8_t[]>>;
+    struct Block {
+        Chunks log;
+        std::uint8_t* log_end = nullptr;  // where the next change goes in the last chunk
+        std::size_t log_room = 0;         // and how many more it holds
+        std::size_t logged = 0;
+        std::vector<std::uint32_t> after_start;
+        Chunks kept;
+    };
+    static std::uint8_t* change_at(const Chunks& chunks, std::size_t k) {
+        return chunks[k / kChunkChanges].get() + 3 * (k % kChunkChanges);
+    }
+
+    // Rows of one run: cells whose lanes keep one exponent and whose rests
+    // another, so that a row's rests are a fixed function of its centre's
+    // key (see step()).
+    struct RowRun {
+        const FloatKey* centre_keys = nullptr;
+        std::int64_t constant = 0;
+        std::int64_t span = 0;  // the lanes' rests lie within this of the row's key
+        std::int64_t own = 0;   // x's cell: a row's rest is the row less it
+        int shift = 0;          // the difference of the two exponents
+        bool tie = false;
+        // The key of the row's rest for the centre lane (for a tie, the key
+        // below it).
+        std::int64_t key(std::int64_t cell) const;
+        // Whether every lane's rest keeps the exponent whose first key is
+        // `base`.
+        bool keeps_exponent(std::int64_t cell, std::int64_t base) const;
+        std::int64_t lowest_at_least(std::int64_t lo, std::int64_t hi, std::int64_t least) const;
+    };
+
+    void step(std::size_t position);
+    void lower_rows(const RowRun& run, std::int64_t high, std::int64_t low, float x,
+                    std::uint8_t ends_here);
+    void lanes_one_by_one(std::size_t cell, float x, std::uint8_t ends_here);
+    void note_changes(std::size_t cell, std::uint64_t lanes);
+    std::uint8_t* row(std::size_t cell) {
+        return labels_.data() + (cell + 1) * CellGrid::kLanes;
+    }
+    void keep_changes(Block& block, std::size_t first_cell);
+
+    const CellGrid& grid_;
+    const std::vector<float>& entries_;
+    double biggest_;  // no entry above this can be taken or ended on
+    std::size_t lo_;
+    std::size_t hi_;
+    std::size_t bottom_;
+    std::size_t most_changes_ = 0;
+    Outcome outcome_ = Outcome::kComplete;
+    std::size_t change_count_ = 0;
+    // The labels as the sweep goes, a row per cell and a row of none before
+    // and after them.
+    std::vector<std::uint8_t> labels_;
+    std::vector<Block> blocks_;
+    // Per cell and labelled lane: how many changes (while sweeping), then,
+    // per cell, where each lane's changes begin within its block's.
+    std::vector<std::uint8_t> counts_;
+    std::vector<std::uint32_t> cell_first_;
+    std::vector<std::uint16_t> lane_first_;
+};

@@ -1,0 +1,177 @@
+// The first completions of the whole passes, group of ends by group; see
+// grouped_completions.h.
+#include "search/shortcuts/grouped_completions.h"
+
+#include <algorithm>
+#include <bit>
+#include <unordered_map>
+#include <utility>
+
+#include "search/shortcuts/earliest_ends.h"
+#include "search/tolerant_compare.h"
+
+namespace {
+
+constexpr std::uint32_t kNone = UINT32_MAX;
+// Ends per group at least: splitting a group further is not worth it.
+constexpr std::size_t kNarrowest = 4;
+
+}  // namespace
+
+GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& fit,
+                                       const CellGrid& grid, float total, std::size_t below,
+                                       std::size_t memory)
+    : list_(list), fit_(fit) {
+    const std::size_t period = list.period();
+    const std::size_t positions = 2 * period;
+    search_at_.assign(positions, kNone);
+    previous_same_.assign(positions, kNone);
+    std::unordered_map<std::uint32_t, std::uint32_t> last_seen;
+    for (std::size_t position = 0; position < positions; ++position) {
+        const auto bits = std::bit_cast<std::uint32_t>(list.at(position));
+        const auto seen = last_seen.find(bits);
+        if (seen != last_seen.end()) {
+            previous_same_[position] = seen->second;
+            seen->second = static_cast<std::uint32_t>(position);
+        } else {
+            last_seen.emplace(bits, static_cast<std::uint32_t>(position));
+        }
+    }
+    // The first pass visits the positions period to 2 * period - 2 before
+    // its last, each with the window up to the end of the reading; the pass
+    // that moves position p < period to the front ends at p + period, and
+    // only the positions from 2 on come to the front before the budget of
+    // rotations runs out. No pass ends before period + 2.
+    std::size_t highest = 0;
+    std::size_t lowest = positions;
+    for (std::size_t start = std::min(below, positions); start-- > 3;) {
+        const std::size_t p = start - 1;
+        const float x = list.at(p);
+        if (!definitely_less(x, total)) {
+            continue;
+        }
+        Search search;
+        search.amount = total - x;
+        search.start = static_cast<std::uint32_t>(start);
+        search.lowest_end = static_cast<std::uint32_t>(std::max(start + 1, period + 2));
+        search.highest_end = static_cast<std::uint32_t>(p >= period ? positions : p + period);
+        if (search.lowest_end > search.highest_end) {
+            continue;
+        }
+        highest = std::max<std::size_t>(highest, search.highest_end);
+        lowest = std::min<std::size_t>(lowest, search.lowest_end);
+        search_at_[start] = static_cast<std::uint32_t>(searches_.size());
+        searches_.push_back(std::move(search));
+    }
+    // The groups of ends, from the highest down: (lo, hi] each, as wide as
+    // the memory allows.
+    std::size_t width = kWidestGroup;
+    for (std::size_t hi = highest; hi >= lowest && !searches_.empty();) {
+        const std::size_t lo = std::max(hi > width ? hi - width : 0, lowest - 1);
+        std::size_t bottom = hi;
+        for (const Search& search : searches_) {
+            const std::size_t end = current_end(search);
+            if (!search.finished && end > lo && end <= hi) {
+                bottom = std::min<std::size_t>(bottom, search.start);
+            }
+        }
+        if (bottom == hi) {
+            hi = lo;
+            continue;
+        }
+        const EarliestEnds table(grid, *list.entries, total, lo, hi, bottom, memory);
+        ++tables_;
+        if (table.outcome() == EarliestEnds::Outcome::kTooManyChanges && width > kNarrowest) {
+            width /= 2;
+            continue;
+        }
+        if (table.outcome() != EarliestEnds::Outcome::kComplete) {
+            complete_ = false;
+            return;
+        }
+        for (Search& search : searches_) {
+            const std::size_t end = current_end(search);
+            if (!search.finished && end > lo && end <= hi) {
+                run(search, table, lo);
+            }
+        }
+        hi = lo;
+        if (table.bytes() < memory / 4) {
+            width = std::min(kWidestGroup, 2 * width);
+        }
+    }
+}
+
+void GroupedCompletions::run(Search& search, const EarliestEnds& table, std::size_t lo) {
+    if (!search.begun) {
+        search.begun = true;
+        search.end = search.highest_end;
+        search.nodes.push_back(
+            {search.amount, search.start, search.start, 0, fit_bound(search.amount)});
+    }
+    while (!search.nodes.empty() && search.end >= search.lowest_end) {
+        if (search.end <= lo) {
+            return;  // the next group's table answers from here
+        }
+        Node& node = search.nodes.back();
+        // Once the end has fallen, a node whose amount cannot be completed
+        // before it from where it has got to has nothing left to find.
+        if (node.checked_end != search.end) {
+            node.checked_end = search.end;
+            if (!table.completable(node.amount, node.at, search.end)) {
+                search.nodes.pop_back();
+                continue;
+            }
+        }
+        // Entries too big for the amount do nothing; the next that may fit.
+        const std::size_t i = fit_.first_fitting_in_reading(node.at, search.end, node.fits_below);
+        if (i >= search.end) {
+            search.nodes.pop_back();
+            continue;
+        }
+        node.at = static_cast<std::uint32_t>(i + 1);
+        const float number = list_.at(i);
+        const float amount = node.amount;
+        if (definitely_less(number, amount)) {
+            // An entry of a value tried before at this node leaves the same
+            // rest, in a window the earlier one's holds; that one was
+            // searched in full for an end at least as late.
+            const std::uint32_t same = previous_same_[i];
+            if (same != kNone && same >= node.start) {
+                continue;
+            }
+            const float rest = amount - number;
+            if (table.completable(rest, i + 1, search.end)) {
+                search.nodes.push_back({rest, static_cast<std::uint32_t>(i + 1),
+                                        static_cast<std::uint32_t>(i + 1), search.end,
+                                        fit_bound(rest)});
+            }
+        } else if (nearly_equal(number, amount)) {
+            FirstCompletion completion;
+            completion.lowest_end = i + 1;
+            completion.highest_end = search.end;
+            for (std::size_t k = 1; k < search.nodes.size(); ++k) {
+                completion.positions.push_back(search.nodes[k].start - 1);
+            }
+            completion.positions.push_back(static_cast<std::uint32_t>(i));
+            search.found.push_back(std::move(completion));
+            search.end = static_cast<std::uint32_t>(i);
+        }
+    }
+    search.finished = true;
+    search.nodes = std::vector<Node>();
+}
+
+const std::vector<FirstCompletion>* GroupedCompletions::find(float amount, std::size_t start,
+                                                             std::size_t lowest_end,
+                                                             std::size_t highest_end) const {
+    if (!complete_ || start >= search_at_.size() || search_at_[start] == kNone) {
+        return nullptr;
+    }
+    const Search& search = searches_[search_at_[start]];
+    if (std::bit_cast<std::uint32_t>(search.amount) != std::bit_cast<std::uint32_t>(amount) ||
+        search.lowest_end != lowest_end || search.highest_end != highest_end || !search.finished) {
+        return nullptr;
+    }
+    return &search.found;
+}

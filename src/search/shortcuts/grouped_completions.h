@@ -1,0 +1,102 @@
+// The first completions of every search that the whole passes over a list
+// make below their starting level, worked out all together against exact
+// tables of the earliest ends (earliest_ends.h).
+//
+// Every pass over the user's list looks, at each position p whose entry x is
+// definitely less than the total, for total - x after it: the first pass in
+// the window [p + 1, 2n) of the list read twice over (n entries), and the
+// pass that moves the entry at p < n to the front in [p + 1, p + n). As
+// first_completions.h tells, one search in the procedure's order answers for
+// every end of such a window: it records each completion it meets whose last
+// entry comes before the last one's, and the end it searches up to falls to
+// that entry. Whether a branch can complete anything before the current end
+// is then asked of the table of earliest ends, which answers exactly: every
+// branch entered completes something, and a node whose amount cannot be
+// completed before the new end once the end has fallen is left at once.
+//
+// The table of one group of ends holds a byte per amount and start, and
+// every change of it; so the ends are taken a group at a time, from the
+// highest down. Each search runs while its end lies in the group, and waits
+// for the next group once it falls below. A group whose table would keep
+// more changes than the memory allows is split in two. When a table gives
+// up because an amount strayed from the grid's lanes, so does this, and
+// the searches are left to first_completions.h. Covered by
+// tests/grouped_completions_test.cpp (against the plain search) and,
+// through the search, tests/differential_test.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "search/shortcuts/cell_grid.h"
+#include "search/shortcuts/first_completion.h"
+#include "search/shortcuts/fit_index.h"
+#include "search/shortcuts/stored_lists.h"
+
+class EarliestEnds;
+
+class GroupedCompletions {
+  public:
+    // Ends per group at most, so that a byte tells the end within it.
+    static constexpr std::size_t kWidestGroup = 253;
+
+    // The searches of the whole passes over `list` (no entry negative, all
+    // on the grid's points) for `total`, after every position below
+    // `below - 1`: those whose windows start below `below`. The tables take
+    // about `memory` bytes at most.
+    GroupedCompletions(const StoredList& list, const FitIndex& fit, const CellGrid& grid,
+                       float total, std::size_t below, std::size_t memory);
+
+    // False when a table gave up: no search is answered then.
+    bool complete() const {
+        return complete_;
+    }
+
+    // The completions of the search for `amount` from `start` for the ends
+    // lowest_end to highest_end, highest first, as FirstCompletions::find
+    // gives them; null when that is not one of the searches worked out here.
+    const std::vector<FirstCompletion>* find(float amount, std::size_t start,
+                                             std::size_t lowest_end, std::size_t highest_end) const;
+
+    // How many tables were worked out.
+    std::size_t tables() const {
+        return tables_;
+    }
+
+  private:
+    struct Node {
+        float amount = 0.0F;
+        std::uint32_t start = 0;
+        std::uint32_t at = 0;           // the next position to visit
+        std::uint32_t checked_end = 0;  // the end it was last found completable before
+        double fits_below = 0.0;        // fit_bound(amount)
+    };
+    struct Search {
+        float amount = 0.0F;
+        std::uint32_t start = 0;
+        std::uint32_t lowest_end = 0;
+        std::uint32_t highest_end = 0;
+        std::uint32_t end = 0;  // completions must lie before this position
+        bool begun = false;
+        bool finished = false;
+        std::vector<Node> nodes;
+        std::vector<FirstCompletion> found;
+    };
+    // The end the search is at, or starts from.
+    static std::size_t current_end(const Search& search) {
+        return search.begun ? search.end : search.highest_end;
+    }
+    void run(Search& search, const EarliestEnds& table, std::size_t lo);
+
+    const StoredList& list_;
+    const FitIndex& fit_;
+    bool complete_ = true;
+    std::size_t tables_ = 0;
+    std::vector<Search> searches_;
+    // Per start of a window, its search in searches_ (or none).
+    std::vector<std::uint32_t> search_at_;
+    // Per position of the reading, the previous one with the same entry, bit
+    // for bit, or kNone.
+    std::vector<std::uint32_t> previous_same_;
+};

@@ -1,0 +1,265 @@
+// The tables of earliest ends (search/shortcuts/earliest_ends.h) and the lanes
+// of grid cells they keep (search/shortcuts/cell_grid.h), against the plain
+// search (support/inner_search.h): for lists on grids of cents, of mils and
+// of whole numbers, groups of ends of every width and starts down to a
+// period below them, the table must say that the search of a window
+// completes an amount exactly when the plain search does, for amounts a few
+// floats either side of what some entries add up to (where the rounding of
+// the rests decides), any amount of units, and the floats between cells.
+// A table that gives up has to say so: one on a chain of a hundred cents,
+// whose completions stray from their cells' centres.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search/shortcuts/cell_grid.h"
+#include "search/shortcuts/earliest_ends.h"
+#include "search/shortcuts/float_keys.h"
+#include "search/shortcuts/grid_reach.h"
+#include "support/generated_lists.h"
+#include "support/inner_search.h"
+#include "support/quick_run.h"
+#include "support/test_name.h"
+
+namespace {
+
+enum class Kind {
+    kInvoices,       // invoice amounts: e^g cents, g normal with mean 6.5 and deviation 1.3
+    kRepeatedCents,  // a few cent values, each many times, and some others
+    kQuarters,       // multiples of 0.05 and 0.25, whose few low bits make ties
+    kMils,           // prices with three decimals
+    kWhole,          // small whole numbers
+    kCentsAndZeros,  // cent amounts with zeros and entries above the sum
+};
+
+struct ListCase {
+    const char* what;
+    Kind kind;
+    std::size_t shortest;
+    std::size_t longest;
+    int lists;
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const ListCase kLists[] = {
+    {"invoices", Kind::kInvoices, 10, 15, 8},
+    {"a few cent values repeated", Kind::kRepeatedCents, 14, 26, 8},
+    {"multiples of a quarter and a twentieth", Kind::kQuarters, 12, 22, 10},
+    {"prices with three decimals", Kind::kMils, 8, 14, 8},
+    {"small whole numbers", Kind::kWhole, 14, 26, 6},
+    {"cents with zeros and entries above the sum", Kind::kCentsAndZeros, 10, 18, 8},
+};
+
+float entry_of(Kind kind, std::mt19937_64& random) {
+    switch (kind) {
+        case Kind::kInvoices: {
+            std::normal_distribution<double> g(6.5, 1.3);
+            const double cents = std::round(std::exp(g(random)));
+            return typed_cents(static_cast<std::uint64_t>(std::max(1.0, cents)));
+        }
+        case Kind::kRepeatedCents: {
+            const std::uint64_t values[] = {5, 10, 25, 99, 150, 199};
+            return random() % 8 == 0 ? typed_cents(1 + random() % 500)
+                                     : typed_cents(values[random() % 6]);
+        }
+        case Kind::kQuarters:
+            return typed_cents(random() % 2 == 0 ? 25 * (1 + random() % 40)
+                                                 : 5 * (1 + random() % 200));
+        case Kind::kMils:
+            return read_as_typed(std::to_string(random() % 10) + "." +
+                                 std::to_string(100 + random() % 900));
+        case Kind::kWhole:
+            return static_cast<float>(1 + random() % 12);
+        case Kind::kCentsAndZeros:
+            switch (random() % 8) {
+                case 0:
+                    return 0.0F;
+                case 1:
+                    return 1e6F;
+                default:
+                    return typed_cents(1 + random() % 900);
+            }
+    }
+    return 0.0F;
+}
+
+// The sum: what a few entries add up to, as the searches' largest amount.
+float sum_of(const std::vector<float>& entries, std::mt19937_64& random) {
+    float sum = 0.0F;
+    for (int taken = 0; taken < 5; ++taken) {
+        const float x = entries[random() % entries.size()];
+        sum += x < 1e5F ? x : 0.0F;
+    }
+    return sum > 0.0F ? sum : 1.0F;
+}
+
+// Amounts a search of the list may look for: what one to four entries leave
+// of the sum (which is where the searches' rests lie), each with the floats
+// up to `spread` either side, and any amount of units.
+std::vector<float> amounts_for(const std::vector<float>& entries, float sum, double per_unit,
+                               std::mt19937_64& random) {
+    std::vector<float> amounts;
+    for (int k = 0; k < 40; ++k) {
+        float rest = sum;
+        for (std::uint64_t taken = 1 + random() % 4; taken > 0; --taken) {
+            const float x = entries[random() % entries.size()];
+            if (x < rest) {
+                rest = rest - x;
+            }
+        }
+        const int spread = k % 4 == 0 ? 30 : 6;
+        for (int d = -spread; d <= spread; ++d) {
+            amounts.push_back(float_of(key_of(rest) + d));
+        }
+    }
+    for (int k = 0; k < 60; ++k) {
+        const double units = std::floor(static_cast<double>(sum) * per_unit);
+        amounts.push_back(static_cast<float>(
+            static_cast<double>(1 + random() % static_cast<std::uint64_t>(units)) / per_unit));
+    }
+    std::vector<float> positive;
+    for (const float amount : amounts) {
+        if (amount > 0.0F && amount <= sum) {
+            positive.push_back(amount);
+        }
+    }
+    return positive;
+}
+
+class EarliestEndsCase : public testing::TestWithParam<ListCase> {};
+
+TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletes) {
+    const ListCase& c = GetParam();
+    std::mt19937_64 random(static_cast<std::uint64_t>(c.kind) * 7919 + 11);
+    int complete_tables = 0;
+    const int lists = quick_run() ? 2 : c.lists;
+    for (int list_number = 0; list_number < lists; ++list_number) {
+        const std::size_t period = c.shortest + random() % (c.longest - c.shortest + 1);
+        std::vector<float> entries;
+        for (std::size_t i = 0; i < period; ++i) {
+            entries.push_back(entry_of(c.kind, random));
+        }
+        const float sum = sum_of(entries, random);
+        const GridUnits units = find_grid(entries, sum);
+        ASSERT_TRUE(units.found) << describe(entries);
+        const CellGrid grid(units.per_unit, sum);
+        ASSERT_TRUE(grid.usable()) << describe(entries);
+        const auto entry_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
+        const std::vector<float> amounts = amounts_for(entries, sum, units.per_unit, random);
+        NothingFound nothing;
+        const std::size_t positions = 2 * period;
+        for (int table_number = 0; table_number < 3; ++table_number) {
+            const std::size_t hi = period + 1 + random() % period;
+            const std::size_t width = 1 + random() % std::min<std::size_t>(hi, 60);
+            const std::size_t lo = hi - width;
+            const std::size_t bottom = random() % hi;
+            const EarliestEnds table(grid, entries, sum, lo, hi, bottom, std::size_t{64} << 20);
+            ASSERT_NE(table.outcome(), EarliestEnds::Outcome::kTooManyChanges);
+            if (table.outcome() == EarliestEnds::Outcome::kStrayed) {
+                continue;
+            }
+            ++complete_tables;
+            for (const float amount : amounts) {
+                // A few windows each: ends in the group, starts from bottom.
+                for (int window = 0; window < 6; ++window) {
+                    const std::size_t end = lo + 1 + random() % width;
+                    const std::size_t start = bottom + random() % (hi - bottom);
+                    const bool plain = start < end && inner_search_completes(entry_at, amount,
+                                                                             start, end, &nothing);
+                    ASSERT_EQ(table.completable(amount, start, end), plain)
+                        << "entries" << describe(entries) << "\nsum " << sum << ", amount "
+                        << amount << ", window [" << start << ", " << end << "), table ends (" << lo
+                        << ", " << hi << "], from " << bottom << ", reading of " << positions;
+                }
+            }
+        }
+    }
+    // Most tables of such short lists keep their amounts near the centres.
+    EXPECT_GE(complete_tables, lists * 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(EarliestEnds, EarliestEndsCase, testing::ValuesIn(kLists),
+                         [](const testing::TestParamInfo<ListCase>& info) {
+                             return test_name(info.param.what);
+                         });
+
+// Sixty cents and then 299.40, the sum 300.00: every time a cent is taken
+// from an amount near 300 the rest rounds by about a third of a unit in its
+// last place, the same way, so the amounts the chain completes lie some
+// twenty floats from the float nearest their grid point, past the lanes a
+// table gives labels to.
+std::vector<float> straying_list() {
+    std::vector<float> entries(60, read_as_typed("0.01"));
+    entries.push_back(read_as_typed("299.40"));
+    return entries;
+}
+
+TEST(EarliestEnds, GiveUpWhenCompletionsStrayFromTheCentres) {
+    const std::vector<float> entries = straying_list();
+    const float sum = read_as_typed("300.00");
+    const CellGrid grid(100.0, sum);
+    ASSERT_TRUE(grid.usable());
+    const std::size_t positions = 2 * entries.size();
+    const EarliestEnds table(grid, entries, sum, positions - 10, positions, entries.size(),
+                             std::size_t{64} << 20);
+    EXPECT_EQ(table.outcome(), EarliestEnds::Outcome::kStrayed);
+    // Twenty cents stray by less: the table keeps them.
+    const std::vector<float> fewer(entries.begin() + 40, entries.end());
+    const EarliestEnds kept(grid, fewer, sum, 2 * fewer.size() - 10, 2 * fewer.size(), fewer.size(),
+                            std::size_t{64} << 20);
+    EXPECT_EQ(kept.outcome(), EarliestEnds::Outcome::kComplete);
+}
+
+// A table that would keep more changes than its memory allows gives up too,
+// and says which way.
+TEST(EarliestEnds, GiveUpBeyondTheirMemory) {
+    std::vector<float> entries;
+    for (int i = 1; i <= 40; ++i) {
+        entries.push_back(typed_cents(static_cast<std::uint64_t>(37 * i % 500 + 1)));
+    }
+    const float sum = read_as_typed("20.00");
+    const CellGrid grid(100.0, sum);
+    ASSERT_TRUE(grid.usable());
+    const EarliestEnds roomy(grid, entries, sum, 60, 80, 0, std::size_t{64} << 20);
+    ASSERT_EQ(roomy.outcome(), EarliestEnds::Outcome::kComplete);
+    ASSERT_GT(roomy.changes(), 0U);
+    const EarliestEnds cramped(grid, entries, sum, 60, 80, 0, roomy.bytes() / 4);
+    EXPECT_EQ(cramped.outcome(), EarliestEnds::Outcome::kTooManyChanges);
+}
+
+// The lanes of a cell are the floats around the one nearest its grid point,
+// each a lane of that cell alone; floats beyond them, or not positive, are
+// lanes of none.
+TEST(CellGrid, NumbersTheFloatsAroundEachGridPoint) {
+    const CellGrid grid(100.0, read_as_typed("1500.00"));
+    ASSERT_TRUE(grid.usable());
+    for (const std::uint64_t cents : {1ULL, 99ULL, 100ULL, 12800ULL, 102399ULL, 150000ULL}) {
+        const float centre = grid.centre(cents);
+        ASSERT_NEAR(static_cast<double>(centre), static_cast<double>(typed_cents(cents)), 1e-3);
+        const auto cell = static_cast<std::int64_t>(cents);
+        EXPECT_EQ(grid.state_of(centre), cell * CellGrid::kLanes + CellGrid::kCentre) << cents;
+        EXPECT_EQ(grid.state_of(float_of(key_of(centre) - CellGrid::kCentre)),
+                  cell * CellGrid::kLanes)
+            << cents;
+        EXPECT_EQ(grid.state_of(float_of(key_of(centre) + CellGrid::kCentre - 1)),
+                  cell * CellGrid::kLanes + CellGrid::kLanes - 1)
+            << cents;
+        EXPECT_EQ(grid.state_of(float_of(key_of(centre) + CellGrid::kCentre)), -1) << cents;
+    }
+    EXPECT_EQ(grid.state_of(0.0F), -1);
+    EXPECT_EQ(grid.state_of(-1.0F), -1);
+    EXPECT_EQ(grid.state_of(read_as_typed("1600.00")), -1);
+    // Cents above 2048 lie too few floats apart for the lanes: no grid.
+    EXPECT_FALSE(CellGrid(100.0, read_as_typed("3000.00")).usable());
+    EXPECT_TRUE(CellGrid(1000.0, read_as_typed("200.000")).usable());
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The first completions of the whole passes worked out all together
+// (search/shortcuts/grouped_completions.h), against the plain search run once
+// for each end (support/inner_search.h): for every window a pass searches,
+// the completion given for each end must be the plain search's first,
+// position by position, and there must be none where the plain search finds
+// nothing; also when the memory allows only a few ends per table, so that
+// the searches go from table to table. Then the whole program with the
+// passes worked out this way, against the reference model, on the families
+// of inputs people reconcile and on every short list of cent amounts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search/shortcuts/cell_grid.h"
+#include "search/shortcuts/first_completions.h"
+#include "search/shortcuts/fit_index.h"
+#include "search/shortcuts/grid_reach.h"
+#include "search/shortcuts/grouped_completions.h"
+#include "search/shortcuts/stored_lists.h"
+#include "search/tolerant_compare.h"
+#include "support/families.h"
+#include "support/generated_lists.h"
+#include "support/inner_search.h"
+#include "support/oracle.h"
+#include "support/program_search.h"
+#include "support/quick_run.h"
+#include "support/test_name.h"
+
+namespace {
+
+struct ListCase {
+    const char* what;
+    const char* family;  // families.h
+    std::size_t shortest;
+    std::size_t longest;
+    int lists;
+    bool little_memory;  // room for a few ends of a table at a time
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const ListCase kLists[] = {
+    {"invoices", "invoice", 14, 22, 6, false},
+    {"evenly spread amounts", "ledger", 16, 30, 4, false},
+    {"repeated fees", "fees", 20, 40, 4, false},
+    {"prices with three decimals", "prices", 8, 16, 6, false},
+    {"invoices in little memory", "invoice", 16, 20, 2, true},
+};
+
+std::string positions_of(const std::vector<std::uint32_t>& positions) {
+    std::ostringstream text;
+    for (const std::uint32_t p : positions) {
+        text << " " << p;
+    }
+    return positions.empty() ? " none" : text.str();
+}
+
+class GroupedCompletionsCase : public testing::TestWithParam<ListCase> {};
+
+TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
+    const ListCase& c = GetParam();
+    std::mt19937_64 random(c.shortest * 31 + (c.little_memory ? 7 : 0));
+    std::size_t searches = 0;
+    std::size_t tables = 0;
+    int tried = 0;
+    const int lists = quick_run() ? 1 : c.lists;
+    for (int list_number = 0; tried < lists && list_number < 10 * lists; ++list_number) {
+        const std::uint64_t n = c.shortest + random() % (c.longest - c.shortest + 1);
+        std::vector<float> entries;
+        float total = 0.0F;
+        read_session(family_session(c.family, n, random()), entries, total);
+        const GridUnits units = find_grid(entries, total);
+        ASSERT_TRUE(units.found);
+        // Sums too large for the lanes of their grid are left to the
+        // searches one by one.
+        const CellGrid grid(units.per_unit, total);
+        if (!grid.usable()) {
+            continue;
+        }
+        ++tried;
+        const StoredList list = store_user_list(entries);
+        const FitIndex fit(entries);
+        const std::size_t period = entries.size();
+        // A table takes some 120 bytes a cell whatever its changes, and
+        // three a change, at least one for each amount it labels. A little
+        // memory: the least of a few steps up from that which is enough.
+        std::size_t memory = std::size_t{32} << 20;
+        if (c.little_memory) {
+            memory = grid.cells() * 120;
+            while (!GroupedCompletions(list, fit, grid, total, 2 * period, memory).complete()) {
+                memory += memory / 8;
+            }
+        }
+        const GroupedCompletions grouped(list, fit, grid, total, 2 * period, memory);
+        ASSERT_TRUE(grouped.complete()) << describe(entries, total);
+        tables += grouped.tables();
+        NothingFound nothing;
+        const auto entry_at = [&list](std::size_t i) { return list.at(i); };
+        // The windows of the passes: after position p, up to the end of the
+        // reading for the first pass, a period on for the later ones.
+        for (std::size_t p = 2; p + 1 < 2 * period; ++p) {
+            const float x = list.at(p);
+            if (!definitely_less(x, total)) {
+                continue;
+            }
+            const std::size_t start = p + 1;
+            const std::size_t lowest_end = std::max(start + 1, period + 2);
+            const std::size_t highest_end = p >= period ? 2 * period : p + period;
+            if (lowest_end > highest_end) {
+                continue;
+            }
+            const float amount = total - x;
+            const std::vector<FirstCompletion>* found =
+                grouped.find(amount, start, lowest_end, highest_end);
+            ASSERT_NE(found, nullptr) << describe(entries, total) << ", start " << start;
+            ++searches;
+            const std::vector<std::vector<std::uint32_t>> plain =
+                plain_first_completions(entry_at, amount, start, lowest_end, highest_end, nothing);
+            for (std::size_t e = 0; e < plain.size(); ++e) {
+                const std::size_t end = highest_end - e;
+                const FirstCompletion* given = nullptr;
+                for (const FirstCompletion& completion : *found) {
+                    if (completion.lowest_end <= end && end <= completion.highest_end) {
+                        given = &completion;
+                    }
+                }
+                const std::vector<std::uint32_t> none;
+                ASSERT_EQ(given == nullptr ? none : given->positions, plain[e])
+                    << describe(entries, total) << "\nstart " << start << ", end " << end
+                    << "\nplain search:" << positions_of(plain[e])
+                    << "\ngiven:" << positions_of(given == nullptr ? none : given->positions);
+            }
+            // Another search is not one of these.
+            EXPECT_EQ(grouped.find(amount, start, lowest_end + 1, highest_end), nullptr);
+        }
+    }
+    EXPECT_EQ(tried, lists);
+    EXPECT_GT(searches, 0U);
+    // In little memory the ends go a few at a time.
+    if (c.little_memory) {
+        EXPECT_GE(tables, static_cast<std::size_t>(3 * lists));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupedCompletions, GroupedCompletionsCase, testing::ValuesIn(kLists),
+                         [](const testing::TestParamInfo<ListCase>& info) {
+                             return test_name(info.param.what);
+                         });
+
+// The whole program with every list's passes worked out all together, for
+// the lists that can be.
+class Grouped : public testing::Test {
+  protected:
+    void SetUp() override {
+        set_grouped_use(GroupedUse::kAlways);
+    }
+    void TearDown() override {
+        set_grouped_use(GroupedUse::kWhenWorthIt);
+    }
+};
+
+TEST_F(Grouped, FamiliesSearchAsTheReference) {
+    NumberList numbers;
+    float sum = 0.0F;
+    for (const std::string& family : family_names()) {
+        for (std::uint64_t n = 2; n <= (quick_run() ? 12 : 20); n += n < 12 ? 1 : 4) {
+            for (std::uint64_t seed = 0; seed < (quick_run() ? 1 : 4); ++seed) {
+                read_session(family_session(family, n, seed), numbers, sum);
+                const std::string difference = reference_difference(numbers, sum);
+                ASSERT_TRUE(difference.empty()) << family << " " << n << " seed " << seed << "\n"
+                                                << difference;
+            }
+        }
+    }
+}
+
+// Amounts as typed whose differences are exact ties in some exponent (their
+// lowest bits lie high), and others; sums of two or three of them.
+TEST_F(Grouped, EveryShortListOfTiesSearchesAsTheReference) {
+    std::vector<float> alphabet;
+    for (const char* amount : {"0.25", "0.75", "8.43", "2.5", "0.01", "49.99", "100.01"}) {
+        alphabet.push_back(read_as_typed(amount));
+    }
+    std::vector<float> sums;
+    for (const char* sum : {"1", "10.93", "59.98", "102.51", "58.42"}) {
+        sums.push_back(read_as_typed(sum));
+    }
+    NumberList numbers;
+    for (std::size_t length = 2; length <= (quick_run() ? 3 : 4); ++length) {
+        std::size_t lists = 1;
+        for (std::size_t i = 0; i < length; ++i) {
+            lists *= alphabet.size();
+        }
+        for (std::size_t code = 0; code < lists; ++code) {
+            numbers.clear();
+            for (std::size_t rest = code, i = 0; i < length; ++i, rest /= alphabet.size()) {
+                numbers.push_back(alphabet[rest % alphabet.size()]);
+            }
+            for (const float sum : sums) {
+                const std::string difference = reference_difference(numbers, sum);
+                ASSERT_TRUE(difference.empty()) << difference;
+            }
+        }
+    }
+}
+
+// When a table gives up (the amounts a chain completes stray from the
+// grid's points), the searches are left to the ways one by one, with the
+// same result.
+TEST_F(Grouped, GiveUpToTheSearchesOneByOne) {
+    NumberList numbers = {read_as_typed("120.00")};
+    numbers.insert(numbers.end(), 60, read_as_typed("0.01"));
+    numbers.push_back(read_as_typed("299.40"));
+    numbers.push_back(read_as_typed("180.00"));
+    const float sum = read_as_typed("300.00");
+    const std::string grouped = program_listing(numbers, sum);
+    set_grouped_use(GroupedUse::kNever);
+    EXPECT_EQ(grouped, program_listing(numbers, sum));
+    EXPECT_NE(grouped.find("120+180"), std::string::npos);
+}
+
+}  // namespace
