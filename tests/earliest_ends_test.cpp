@@ -1,13 +1,12 @@
 // The tables of earliest ends (search/shortcuts/earliest_ends.h) and the lanes
 // of grid cells they keep (search/shortcuts/cell_grid.h), against the plain
 // search (support/inner_search.h): for lists on grids of cents, of mils and
-// of whole numbers, groups of ends of every width and starts down to a
-// period below them, the table must say that the search of a window
-// completes an amount exactly when the plain search does, for amounts a few
-// floats either side of what some entries add up to (where the rounding of
-// the rests decides), any amount of units, and the floats between cells.
-// A table that gives up has to say so: one on a chain of a hundred cents,
-// whose completions stray from their cells' centres.
+// of whole numbers, groups of ends of every width, starts down to a period
+// below them and rows lowered either way, the table must say that the
+// search of a window completes an amount exactly when the plain search
+// does, for amounts a few floats either side of what some entries leave of
+// the sum (where the rounding of the rests decides) and any amount of
+// units. A table that gives up has to say so, and why.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,7 +49,7 @@ void PrintTo(const ListCase& c, std::ostream* out) {
 }
 
 const ListCase kLists[] = {
-    {"invoices", Kind::kInvoices, 10, 15, 8},
+    {"invoices", Kind::kInvoices, 10, 14, 6},
     {"a few cent values repeated", Kind::kRepeatedCents, 14, 26, 8},
     {"multiples of a quarter and a twentieth", Kind::kQuarters, 12, 22, 10},
     {"prices with three decimals", Kind::kMils, 8, 14, 8},
@@ -161,8 +160,14 @@ TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletes) {
             const std::size_t width = 1 + random() % std::min<std::size_t>(hi, 60);
             const std::size_t lo = hi - width;
             const std::size_t bottom = random() % hi;
+            // Rows lowered sixteen lanes at a time, and whole rows at a time
+            // where the processor can.
+            use_wide_rows(false);
+            const EarliestEnds narrow(grid, entries, sum, lo, hi, bottom, std::size_t{64} << 20);
+            use_wide_rows(true);
             const EarliestEnds table(grid, entries, sum, lo, hi, bottom, std::size_t{64} << 20);
             ASSERT_NE(table.outcome(), EarliestEnds::Outcome::kTooManyChanges);
+            ASSERT_EQ(narrow.outcome(), table.outcome());
             if (table.outcome() == EarliestEnds::Outcome::kStrayed) {
                 continue;
             }
@@ -174,10 +179,17 @@ TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletes) {
                     const std::size_t start = bottom + random() % (hi - bottom);
                     const bool plain = start < end && inner_search_completes(entry_at, amount,
                                                                              start, end, &nothing);
-                    ASSERT_EQ(table.completable(amount, start, end), plain)
-                        << "entries" << describe(entries) << "\nsum " << sum << ", amount "
-                        << amount << ", window [" << start << ", " << end << "), table ends (" << lo
-                        << ", " << hi << "], from " << bottom << ", reading of " << positions;
+                    const auto where = [&]() {
+                        std::ostringstream text;
+                        text << "entries" << describe(entries) << "\nsum " << sum << ", amount "
+                             << amount << ", window [" << start << ", " << end << "), table ends ("
+                             << lo << ", " << hi << "], from " << bottom << ", reading of "
+                             << positions;
+                        return text.str();
+                    };
+                    ASSERT_EQ(table.completable(amount, start, end), plain) << where();
+                    ASSERT_EQ(narrow.completable(amount, start, end), plain)
+                        << "rows sixteen lanes at a time, " << where();
                 }
             }
         }

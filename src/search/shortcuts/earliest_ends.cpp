@@ -9,9 +9,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "search/shortcuts/earliest_ends_wide.h"
 #include "search/tolerant_compare.h"
 
 namespace {
+
+// Whether rows may be lowered a whole row at a time where the processor can.
+bool wide_rows_wanted = true;
 
 constexpr int kLanes = CellGrid::kLanes;
 constexpr int kCentre = CellGrid::kCentre;
@@ -132,6 +136,10 @@ std::uint64_t lower_lanes_halved(std::uint8_t* row, const std::uint8_t* rest, st
 
 }  // namespace
 
+void use_wide_rows(bool use) {
+    wide_rows_wanted = use;
+}
+
 EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entries, float largest,
                            std::size_t lo, std::size_t hi, std::size_t bottom, std::size_t memory)
     : grid_(grid),
@@ -153,9 +161,8 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
     // it had. Three bytes a change.
     constexpr std::size_t kPerCell =
         CellGrid::kLabelledLanes +
-        std::max<std::size_t>(
-            CellGrid::kLanes,
-            (CellGrid::kLabelledLanes + 1) * sizeof(std::uint16_t) + sizeof(std::uint32_t));
+        std::max<std::size_t>(kRowBytes, (CellGrid::kLabelledLanes + 1) * sizeof(std::uint16_t) +
+                                             sizeof(std::uint32_t));
     const std::size_t blocks = (grid.cells() + kBlockCells - 1) / kBlockCells;
     const std::size_t fixed =
         grid.cells() * kPerCell + blocks * (hi - bottom) * sizeof(std::uint32_t);
@@ -164,7 +171,7 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
         return;
     }
     most_changes_ = (memory - fixed) / 3;
-    labels_.assign((grid.cells() + 2) * kLanes, kNone);
+    labels_.assign((grid.cells() + 2) * kRowBytes, kNone);
     counts_.assign(grid.cells() * CellGrid::kLabelledLanes, 0);
     blocks_.resize(blocks);
     for (std::size_t position = hi; position-- > bottom;) {
@@ -254,10 +261,17 @@ void EarliestEnds::step(std::size_t position) {
         const auto ybits = std::bit_cast<std::uint32_t>(y);
         const int exponent = exponents[cell];
         const int rest_exponent = exponent_bits(ybits);
+        const int shift = exponent - rest_exponent;
+        const std::int64_t base = std::int64_t{rest_exponent} << 23;
+        if (exponent == 0 || rest_exponent == 0 || shift < 0 || shift > 23) {
+            lanes_one_by_one(static_cast<std::size_t>(cell), x, ends_here);
+            --cell;
+            continue;
+        }
         RowRun run;
         run.centre_keys = centre_keys;
-        run.shift = exponent - rest_exponent;
-        run.span = std::int64_t{kCentre + 1} << std::clamp(run.shift, 0, 24);
+        run.shift = shift;
+        run.span = std::int64_t{kCentre + 1} << shift;
         run.own = own;
         // Within the run, subtracting x is exact arithmetic on whole units
         // in the last place: a row's lanes less x are its centre's key less
@@ -267,17 +281,15 @@ void EarliestEnds::step(std::size_t position) {
         // (the shifted significand is even, so a tie rounds alike in every
         // row). For ties of the same exponent: the key below each
         // difference, the even of it and the next one being the rest.
-        run.tie = run.shift == 0 && exponent == tie_exponent;
+        run.tie = shift == 0 && exponent == tie_exponent;
         const bool rounded_up =
             run.tie &&
             static_cast<double>(y) > static_cast<double>(centres[cell]) - static_cast<double>(x);
         run.constant =
-            run.shift == 0
+            shift == 0
                 ? static_cast<std::int64_t>(centre_keys[cell]) - ybits + (rounded_up ? 1 : 0)
-                : static_cast<std::int64_t>(ybits) - (significand(centre_keys[cell]) << run.shift);
-        const std::int64_t base = std::int64_t{rest_exponent} << 23;
-        if (exponent == 0 || rest_exponent == 0 || run.shift < 0 || run.shift > 23 ||
-            !run.keeps_exponent(cell, base)) {
+                : static_cast<std::int64_t>(ybits) - (significand(centre_keys[cell]) << shift);
+        if (!run.keeps_exponent(cell, base)) {
             lanes_one_by_one(static_cast<std::size_t>(cell), x, ends_here);
             --cell;
             continue;
@@ -316,10 +328,10 @@ inline void EarliestEnds::note_changes(std::size_t cell, std::uint64_t lanes) {
     std::uint8_t* counts = counts_.data() + cell * CellGrid::kLabelledLanes - kFirstLabelled;
     Block& block = blocks_[cell / kBlockCells];
     const auto within = static_cast<std::uint8_t>(cell % kBlockCells);
-    const auto count = static_cast<std::size_t>(std::popcount(lanes));
+    std::size_t count = 0;
     std::size_t room = block.log_room;
     std::uint8_t* at = block.log_end;
-    for (; lanes != 0; lanes &= lanes - 1) {
+    for (; lanes != 0; lanes &= lanes - 1, ++count) {
         if (room == 0) {
             // Left uninitialised: only what is written takes memory.
             block.log.emplace_back(new std::uint8_t[3 * kChunkChanges]);
@@ -346,12 +358,34 @@ inline void EarliestEnds::note_changes(std::size_t cell, std::uint64_t lanes) {
 void EarliestEnds::lower_rows(const RowRun& run, std::int64_t high, std::int64_t low, float x,
                               std::uint8_t ends_here) {
     std::uint8_t* rows = row(0);
+#if defined(SUCET_WIDE_ROWS)
+    if (wide_rows_wanted && wide_rows_available()) {
+        const WideRows wide{run.centre_keys, rows, run.constant, run.own, run.shift, run.tie};
+        constexpr int kRoom = 64;
+        RowLowered lowered[kRoom];
+        for (std::int64_t cell = high; cell >= low && outcome_ == Outcome::kComplete;) {
+            int count = 0;
+            bool alone = false;
+            const std::int64_t next =
+                lower_rows_wide(wide, cell, low, lowered, kRoom, &count, &alone);
+            for (int k = 0; k < count; ++k) {
+                note_changes(static_cast<std::size_t>(lowered[k].cell), lowered[k].lanes);
+            }
+            cell = next;
+            if (alone) {
+                lanes_one_by_one(static_cast<std::size_t>(cell), x, ends_here);
+                --cell;
+            }
+        }
+        return;
+    }
+#endif
     const FloatKey* centre_keys = run.centre_keys;
     for (std::int64_t cell = high; cell >= low; --cell) {
         const std::int64_t key = run.key(cell);
         const std::int64_t rest_cell = cell - run.own;
-        std::uint8_t* target = rows + cell * kLanes;
-        const std::uint8_t* rest = rows + rest_cell * kLanes;
+        std::uint8_t* target = rows + cell * static_cast<std::int64_t>(kRowBytes);
+        const std::uint8_t* rest = rows + rest_cell * static_cast<std::int64_t>(kRowBytes);
         const std::int64_t offset = key - centre_keys[rest_cell];
         std::uint64_t lowered = 0;
         if (run.shift == 0) {
@@ -403,7 +437,8 @@ void EarliestEnds::lanes_one_by_one(std::size_t cell, float x, std::uint8_t ends
             // this start.
             const std::int64_t state = grid_.state_of(r - x);
             if (state >= 0) {
-                label = labels_[static_cast<std::size_t>(state) + kLanes];
+                const auto rest = static_cast<std::size_t>(state);
+                label = row(rest / kLanes)[rest % kLanes];
             }
         } else if (nearly_equal(x, r)) {
             label = ends_here;

@@ -46,6 +46,12 @@
 
 #include "search/shortcuts/cell_grid.h"
 
+// Whether the rows of the tables are lowered a whole row at a time with
+// AVX-512 on processors that have it (earliest_ends_wide.h), or sixteen
+// lanes at a time everywhere; they give the same labels. The tests try
+// both; the program leaves it as it is.
+void use_wide_rows(bool use);
+
 class EarliestEnds {
   public:
     enum class Outcome : std::uint8_t {
@@ -126,8 +132,12 @@ class EarliestEnds {
                     std::uint8_t ends_here);
     void lanes_one_by_one(std::size_t cell, float x, std::uint8_t ends_here);
     void note_changes(std::size_t cell, std::uint64_t lanes);
+    // A cell's labels take kRowBytes, its lanes and then labels of none, so
+    // that a row read a few lanes off, or a row read whole, finds none past
+    // its lanes, and no read of a row overlaps the writes of the next.
+    static constexpr std::size_t kRowBytes = 64;
     std::uint8_t* row(std::size_t cell) {
-        return labels_.data() + (cell + 1) * CellGrid::kLanes;
+        return labels_.data() + (cell + 1) * kRowBytes;
     }
     void keep_changes(Block& block, std::size_t first_cell);
 

@@ -43,6 +43,8 @@ constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 constexpr std::size_t kGroupedMemory = std::size_t{44} << 20;
 constexpr double kGroupedBytesPerCell = 120.0;
 constexpr double kRowsPerBranch = 22.0;
+// A range worked on in a reachability table costs about this much of a branch.
+constexpr double kRangesPerBranch = 20.0;
 
 GroupedUse grouped_use = GroupedUse::kWhenWorthIt;
 
@@ -164,6 +166,7 @@ std::size_t FirstCompletions::grid_delay() const {
 
 void FirstCompletions::add_grid() {
     next_grid_at_ = SIZE_MAX;
+    built_cost_ += static_cast<double>(grid_delay());
     grid_reach_ = std::make_unique<GridReach>(grid_, list_.period(), 2 * list_.period(), largest_,
                                               kGridMemory);
     if (!grid_reach_->usable()) {
@@ -211,6 +214,7 @@ void FirstCompletions::add_table() {
     ReachTable table =
         build_reach_table([this](std::size_t position) { return list_.at(position); }, end,
                           amounts_, budget, &built_work, lowest_start, nullptr, kMostTableRanges);
+    built_cost_ += static_cast<double>(built_work) / kRangesPerBranch;
     if (!table.complete()) {
         // Too much work: searches that go on long enough are worth a table
         // that takes more, tried again once they have done as much work as
@@ -380,13 +384,16 @@ void FirstCompletions::consider_grouped(std::size_t start) {
         // The tables work out a row of labels per cell for each start of
         // each group of ends, from the group's highest end down to a period
         // below its lowest; a branch looked at one by one costs about as
-        // much as kRowsPerBranch such rows. Once the searches one by one have
-        // cost a quarter of what the tables would, the rest are worked out
-        // together; lists whose searches end sooner keep going one by one.
+        // much as kRowsPerBranch such rows, and the tables the searches one
+        // by one have built as much as the branches they took (the grid's
+        // as much as the work it waited for). Once the searches one by one
+        // have cost a quarter of what the tables would, the rest are worked
+        // out together; lists whose searches end sooner keep going one by
+        // one.
         const auto widest = static_cast<double>(GroupedCompletions::kWidestGroup);
         const double groups = std::ceil(static_cast<double>(period) / widest);
         const double rows = cells * groups * (static_cast<double>(period) + widest);
-        if (static_cast<double>(work_) * kRowsPerBranch < rows / 4.0) {
+        if ((static_cast<double>(work_) + built_cost_) * kRowsPerBranch < rows / 4.0) {
             return;
         }
     }
