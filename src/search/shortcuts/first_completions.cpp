@@ -365,7 +365,12 @@ void FirstCompletions::consider_grouped(std::size_t start) {
     if (grouped_tried_ || grouped_use == GroupedUse::kNever) {
         return;
     }
+    // Searches that have not yet needed what prepare() works out (each
+    // ended on its first entry) have cost nothing worth sparing.
     if (!prepared_) {
+        if (grouped_use != GroupedUse::kAlways) {
+            return;
+        }
         prepare();
     }
     // Lists with a negative entry or an infinity, or off every grid, are
@@ -383,17 +388,27 @@ void FirstCompletions::consider_grouped(std::size_t start) {
     if (grouped_use == GroupedUse::kWhenWorthIt) {
         // The tables work out a row of labels per cell for each start of
         // each group of ends, from the group's highest end down to a period
-        // below its lowest; a branch looked at one by one costs about as
-        // much as kRowsPerBranch such rows, and the tables the searches one
-        // by one have built as much as the branches they took (the grid's
-        // as much as the work it waited for). Once the searches one by one
-        // have cost a quarter of what the tables would, the rest are worked
-        // out together; lists whose searches end sooner keep going one by
-        // one.
+        // below its lowest, and keep what changes: for each of some fifteen
+        // lanes a cell, about one change for every sixteen ends of a group
+        // (twice that where the amounts lie thick), each costing about as
+        // much as two rows. A branch looked at one by one costs about as
+        // much as kRowsPerBranch such rows, the tables the searches one by
+        // one have built as much as the branches they took (the grid's as
+        // much as the work it waited for). The searches to come cost at
+        // least what those so far cost on average, since the windows of the
+        // first pass grow: once the searches one by one would so cost more
+        // than the tables, the rest are worked out together.
         const auto widest = static_cast<double>(GroupedCompletions::kWidestGroup);
-        const double groups = std::ceil(static_cast<double>(period) / widest);
-        const double rows = cells * groups * (static_cast<double>(period) + widest);
-        if ((static_cast<double>(work_) + built_cost_) * kRowsPerBranch < rows / 4.0) {
+        const auto ends = static_cast<double>(period);
+        const double width = std::min(ends, widest);
+        const double groups = std::ceil(ends / widest);
+        const double rows = cells * groups * (ends + width + 60.0 * (1.0 + width / 16.0));
+        // Every position of the first pass but its last, and every one a
+        // later pass moves to the front.
+        const double searches = 2.0 * ends - 3.0;
+        const auto asked = static_cast<double>(std::max<std::size_t>(1, finds_));
+        const double to_come = static_cast<double>(work_) / asked * std::max(0.0, searches - asked);
+        if ((static_cast<double>(work_) + built_cost_ + to_come) * kRowsPerBranch < rows) {
             return;
         }
     }
@@ -423,6 +438,7 @@ void FirstCompletions::consider_grouped(std::size_t start) {
 const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::size_t start,
                                                            std::size_t lowest_end,
                                                            std::size_t highest_end) {
+    ++finds_;
     if (!grouped_) {
         consider_grouped(start);
     }

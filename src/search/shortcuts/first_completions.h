@@ -105,6 +105,7 @@ class FirstCompletions {
     bool prepared_ = false;
     std::size_t work_ = 0;           // branches looked at so far
     double built_cost_ = 0.0;        // what the tables built so far cost, in branches
+    std::size_t finds_ = 0;          // searches asked for so far
     std::size_t next_table_at_ = 0;  // the work at which the next table is due
     std::size_t next_grid_at_ = SIZE_MAX;
     std::size_t table_memory_ = 0;
