@@ -13,6 +13,12 @@
 # SEARCH_LIMIT (seconds, default 120) stops the program on an input; a family
 # goes no further once it is stopped. REFERENCE_LIMIT (default 10) stops the
 # reference, which then runs on no larger input of the family.
+#
+# The sizes above are each one session of its family; the payment, and so
+# the work, differs from one session to the next. So each goal of a family is
+# also measured on SEEDS more sessions of its size (default 4, each as the
+# program alone), and the goal table gives the slowest of them beside the
+# first: a goal is met only when every one of them meets it.
 set -euo pipefail
 
 build=${1:?usage: compare_programs.sh BUILD_DIR}
@@ -21,6 +27,7 @@ work="$build/bench-runs"
 runs=${RUNS:-3}
 search_limit=${SEARCH_LIMIT:-120}
 reference_limit=${REFERENCE_LIMIT:-10}
+seeds=${SEEDS:-4}
 mkdir -p "$work"
 
 # family, the size of its goal, how many sizes below it (each half the next)
@@ -103,15 +110,47 @@ reading() {
     measure 120 "$work/$1-$2.txt" "$work/reading.out" "$bench/read_lines_baseline"
 }
 
+# The goals within a second and 64 MB; all but the ones, whose session is
+# the same whatever the seed, on other sessions of the same size too.
+goals=("invoice 1000" "credit 200" "ledger 1000" "fees 1000" "whole 2000" "ones 100000")
+declare -A slowest
 echo
-printf '%-28s | %-38s | %-34s | %s\n' goal target measured met
-# A row answered within a second in at most 64 MB.
-for row in "invoice 1000" "credit 200" "ledger 1000" "fees 1000" "whole 2000" "ones 100000"; do
-    awk -v row="$row" -v m="${measured[$row]:-missing}" 'BEGIN {
-        split(m, w, " ")
+printf '%-11s %9s %6s | %9s %8s | %s\n' family n seed "search s" "MB" sum
+for row in "${goals[@]}"; do
+    read -r family n <<<"$row"
+    [ "$family" = ones ] && continue
+    for ((seed = 1; seed <= seeds; seed++)); do
+        input="$work/$family-$n-seed$seed.txt"
+        "$bench/make_input" "$family" "$n" "$seed" >"$input"
+        search=$(measure "$search_limit" "$input" "$work/$family-$n-seed$seed.search" "$build/sucet")
+        # The sum is the line before the final Enter.
+        awk -v f="$family" -v n="$n" -v seed="$seed" -v s="$search" -v sum="$(tail -n 2 "$input" | head -n 1)" 'BEGIN {
+            split(s, w, " ")
+            ss = (s ~ /^[0-9]/) ? sprintf("%9.4f %8.1f", w[1], w[2] / 1024) : sprintf("%9s %8s", s, "")
+            printf "%-11s %9s %6s | %s | %s\n", f, n, seed, ss, sum
+        }'
+        # A stop counts as slower than any time.
+        slowest[$row]=$(awk -v a="${slowest[$row]:-}" -v b="$search" 'BEGIN {
+            if (a == "") { print b; exit }
+            if (a !~ /^[0-9]/) { print a; exit }
+            if (b !~ /^[0-9]/) { print b; exit }
+            split(a, x, " "); split(b, y, " ")
+            printf "%s %s\n", (y[1] > x[1]) ? y[1] : x[1], (y[2] > x[2]) ? y[2] : x[2]
+        }')
+    done
+done
+
+echo
+printf '%-28s | %-38s | %-34s | %-34s | %s\n' goal target "measured (first session)" "slowest of $seeds more" met
+# A row answered within a second in at most 64 MB, on every session.
+for row in "${goals[@]}"; do
+    awk -v row="$row" -v m="${measured[$row]:-missing}" -v o="${slowest[$row]:-none}" 'BEGIN {
+        split(m, w, " "); split(o, v, " ")
         got = (m ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", w[1], w[2] / 1024) : m
-        met = (m ~ /^[0-9]/ && w[1] <= 1 && w[2] <= 64 * 1024) ? "yes" : "no"
-        printf "%-28s | %-38s | %-34s | %s\n", row, "1 s, 64 MB", got, met
+        other = (o ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", v[1], v[2] / 1024) : o
+        ok = m ~ /^[0-9]/ && w[1] <= 1 && w[2] <= 64 * 1024
+        if (o != "none") { ok = ok && o ~ /^[0-9]/ && v[1] <= 1 && v[2] <= 64 * 1024 }
+        printf "%-28s | %-38s | %-34s | %-34s | %s\n", row, "1 s, 64 MB", got, other, ok ? "yes" : "no"
     }'
 done
 pair_read=$(reading ones-pair 1000000)
@@ -120,12 +159,12 @@ awk -v m="${measured[ones-pair 1000000]:-missing}" -v b="$pair_read" 'BEGIN {
     split(m, w, " "); split(b, x, " ")
     got = (m ~ /^[0-9]/) ? sprintf("%.2f x reading (%.3f s)", w[1] / x[1], w[1]) : m
     met = (m ~ /^[0-9]/ && w[1] <= 2 * x[1]) ? "yes" : "no"
-    printf "%-28s | %-38s | %-34s | %s\n", "a million ones, sum 2", "2 x reading the list", got, met
+    printf "%-28s | %-38s | %-34s | %-34s | %s\n", "a million ones, sum 2", "2 x reading the list", got, "", met
 }'
 awk -v m="${measured[too-big 10000000]:-missing}" -v b="$big_read" 'BEGIN {
     split(m, w, " "); split(b, x, " ")
     got = (m ~ /^[0-9]/) ? sprintf("%.2f x reading, %.1f B an entry", w[1] / x[1], w[2] * 1024 / 1e7) : m
     met = (m ~ /^[0-9]/ && w[1] <= 1.5 * x[1] && w[2] * 1024 <= 16e7) ? "yes" : "no"
-    printf "%-28s | %-38s | %-34s | %s\n", "ten million above the sum", "1.5 x reading the list, 16 B an entry", got, met
+    printf "%-28s | %-38s | %-34s | %-34s | %s\n", "ten million above the sum", "1.5 x reading the list, 16 B an entry", got, "", met
 }'
 exit "$differ"
