@@ -17,8 +17,9 @@
 # The sizes above are each one session of its family; the payment, and so
 # the work, differs from one session to the next. So each goal of a family is
 # also measured on SEEDS more sessions of its size (default 4, each as the
-# program alone), and the goal table gives the slowest of them beside the
-# first: a goal is met only when every one of them meets it.
+# program alone), and the goal table gives the longest time and the largest
+# memory of them beside the first: a goal is met only when every one of them
+# meets it.
 set -euo pipefail
 
 build=${1:?usage: compare_programs.sh BUILD_DIR}
@@ -129,7 +130,8 @@ for row in "${goals[@]}"; do
             ss = (s ~ /^[0-9]/) ? sprintf("%9.4f %8.1f", w[1], w[2] / 1024) : sprintf("%9s %8s", s, "")
             printf "%-11s %9s %6s | %s | %s\n", f, n, seed, ss, sum
         }'
-        # A stop counts as slower than any time.
+        # The longest time and the largest memory of the sessions; a stop
+        # counts as longer than any time.
         slowest[$row]=$(awk -v a="${slowest[$row]:-}" -v b="$search" 'BEGIN {
             if (a == "") { print b; exit }
             if (a !~ /^[0-9]/) { print a; exit }
@@ -141,13 +143,13 @@ for row in "${goals[@]}"; do
 done
 
 echo
-printf '%-28s | %-38s | %-34s | %-34s | %s\n' goal target "measured (first session)" "slowest of $seeds more" met
+printf '%-28s | %-38s | %-34s | %-34s | %s\n' goal target "measured (first session)" "worst of $seeds more" met
 # A row answered within a second in at most 64 MB, on every session.
 for row in "${goals[@]}"; do
     awk -v row="$row" -v m="${measured[$row]:-missing}" -v o="${slowest[$row]:-none}" 'BEGIN {
         split(m, w, " "); split(o, v, " ")
         got = (m ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", w[1], w[2] / 1024) : m
-        other = (o ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", v[1], v[2] / 1024) : o
+        other = (o ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", v[1], v[2] / 1024) : (o == "none") ? "-" : o
         ok = m ~ /^[0-9]/ && w[1] <= 1 && w[2] <= 64 * 1024
         if (o != "none") { ok = ok && o ~ /^[0-9]/ && v[1] <= 1 && v[2] <= 64 * 1024 }
         printf "%-28s | %-38s | %-34s | %-34s | %s\n", row, "1 s, 64 MB", got, other, ok ? "yes" : "no"
