@@ -6,9 +6,11 @@
 // nothing; also when the memory allows only a few ends per table, so that
 // the searches go from table to table. Then the whole program with the
 // passes worked out this way, against the reference model, on the families
-// of inputs people reconcile and on every short list of cent amounts.
+// of inputs people reconcile and on every short list of cent amounts. First,
+// the links between equal entries the searches skip by, against a plain scan.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -21,6 +23,7 @@
 #include "search/shortcuts/fit_index.h"
 #include "search/shortcuts/grid_reach.h"
 #include "search/shortcuts/grouped_completions.h"
+#include "search/shortcuts/same_entries.h"
 #include "search/shortcuts/stored_lists.h"
 #include "search/tolerant_compare.h"
 #include "support/families.h"
@@ -32,6 +35,35 @@
 #include "support/test_name.h"
 
 namespace {
+
+// Over the reading twice over, the last earlier position whose entry has the
+// same bits: zeros of both signs, NaNs of two payloads and values that compare
+// equal but are different floats are told apart.
+TEST(SameEntries, LinkEachPositionToTheLastEarlierOneWithTheSameBits) {
+    const float nan = std::nanf("");
+    const float other_nan = std::nanf("1");
+    const std::vector<std::vector<float>> lists = {
+        {},
+        {1.5F},
+        {2.0F, 2.0F, 2.0F},
+        {0.0F, -0.0F, 0.0F, nan, other_nan, nan, 0.1F, 0.3F, 0.1F, 0.3F, 0.3F, 7.0F},
+    };
+    for (const std::vector<float>& entries : lists) {
+        const StoredList list = store_user_list(entries);
+        const SameEntries same(list);
+        for (std::size_t position = 0; position < 2 * entries.size(); ++position) {
+            std::uint32_t expected = SameEntries::kNone;
+            for (std::size_t earlier = 0; earlier < position; ++earlier) {
+                if (std::bit_cast<std::uint32_t>(list.at(earlier)) ==
+                    std::bit_cast<std::uint32_t>(list.at(position))) {
+                    expected = static_cast<std::uint32_t>(earlier);
+                }
+            }
+            EXPECT_EQ(same.previous(position), expected)
+                << entries.size() << " entries, position " << position;
+        }
+    }
+}
 
 struct ListCase {
     const char* what;
@@ -87,6 +119,7 @@ TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
         ++tried;
         const StoredList list = store_user_list(entries);
         const FitIndex fit(entries);
+        const SameEntries same(list);
         const std::size_t period = entries.size();
         // A table takes some 120 bytes a cell whatever its changes, and
         // three a change, at least one for each amount it labels. A little
@@ -94,11 +127,12 @@ TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
         std::size_t memory = std::size_t{32} << 20;
         if (c.little_memory) {
             memory = grid.cells() * 120;
-            while (!GroupedCompletions(list, fit, grid, total, 2 * period, memory).complete()) {
+            while (
+                !GroupedCompletions(list, fit, same, grid, total, 2 * period, memory).complete()) {
                 memory += memory / 8;
             }
         }
-        const GroupedCompletions grouped(list, fit, grid, total, 2 * period, memory);
+        const GroupedCompletions grouped(list, fit, same, grid, total, 2 * period, memory);
         ASSERT_TRUE(grouped.complete()) << describe(entries, total);
         tables += grouped.tables();
         NothingFound nothing;

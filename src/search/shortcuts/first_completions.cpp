@@ -2,10 +2,8 @@
 #include "search/shortcuts/first_completions.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 #include "search/tolerant_compare.h"
 
@@ -27,9 +25,6 @@ constexpr std::size_t kTableMemory = std::size_t{12} << 20;
 // out by cells (four bytes a range or gap): it is given up on as soon as its
 // ranges, and the amounts it has found completable, are more.
 constexpr std::size_t kMostTableRanges = kTableMemory / sizeof(std::uint32_t);
-constexpr std::uint32_t kNoPosition = UINT32_MAX;
-// Marks, in previous_same_, the first position of a value in a reading.
-constexpr std::uint32_t kFirstOfValue = std::uint32_t{1} << 31;
 // Tables of the completable amounts of the last kSuffix starts before an end
 // (at most 2^kSuffix ranges each), in at most kSuffixTableMemory bytes.
 constexpr std::size_t kSuffix = 14;
@@ -76,27 +71,7 @@ FirstCompletions::FirstCompletions(const StoredList& list, const FitIndex& fit,
 void FirstCompletions::prepare() {
     prepared_ = true;
     const std::size_t period = list_.period();
-    // The previous position of one reading with the same entry, bit for bit;
-    // for the first of its value, the last one of the reading, marked: the
-    // second reading of the list finds it there.
-    previous_same_.assign(period, kNoPosition);
-    std::unordered_map<std::uint32_t, std::uint32_t> last_seen;
-    for (std::size_t position = 0; position < period; ++position) {
-        const auto bits = std::bit_cast<std::uint32_t>(list_.at(position));
-        const auto seen = last_seen.find(bits);
-        if (seen != last_seen.end()) {
-            previous_same_[position] = seen->second;
-            seen->second = static_cast<std::uint32_t>(position);
-        } else {
-            last_seen.emplace(bits, static_cast<std::uint32_t>(position));
-        }
-    }
-    for (std::size_t position = 0; position < period; ++position) {
-        if (previous_same_[position] == kNoPosition) {
-            const auto bits = std::bit_cast<std::uint32_t>(list_.at(position));
-            previous_same_[position] = last_seen[bits] | kFirstOfValue;
-        }
-    }
+    same_ = SameEntries(list_);
     signed_ = !lifts_.empty();
     // Running totals of the entries that can be taken (positive and, when
     // no entry is negative, no larger than the largest amount, which an
@@ -253,17 +228,6 @@ double FirstCompletions::running_total(std::size_t position) const {
     // Past the first reading: all of it, then the second up to the position.
     const std::size_t period = running_.size() - 1;
     return position <= period ? running_[position] : running_[period] + running_[position - period];
-}
-
-std::uint32_t FirstCompletions::previous_same(std::size_t position) const {
-    const std::size_t period = previous_same_.size();
-    if (position < period) {
-        const std::uint32_t within = previous_same_[position];
-        return (within & kFirstOfValue) != 0 ? kNoPosition : within;
-    }
-    const std::uint32_t within = previous_same_[position - period];
-    const auto first_reading = (within & kFirstOfValue) != 0;
-    return first_reading ? within & ~kFirstOfValue : within + static_cast<std::uint32_t>(period);
 }
 
 bool FirstCompletions::window_holds_enough(float amount, std::size_t start, std::size_t end) const {
@@ -428,7 +392,7 @@ void FirstCompletions::consider_grouped(std::size_t start) {
     next_table_at_ = work_ + kFirstTableWork;
     next_grid_at_ = work_ + grid_delay();
     fruitless_ = fresh_fruitless();
-    grouped_ = std::make_unique<GroupedCompletions>(list_, fit_, cells_, largest_, start + 1,
+    grouped_ = std::make_unique<GroupedCompletions>(list_, fit_, same_, cells_, largest_, start + 1,
                                                     kGroupedMemory);
     if (!grouped_->complete()) {
         grouped_.reset();
@@ -507,8 +471,8 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
             // window is the earlier one's without a few entries at the
             // front, and the earlier one was searched in full for an end at
             // least as late, so it can complete nothing the other did not.
-            const std::uint32_t same = previous_same(i);
-            if (same != kNoPosition && same >= node.start) {
+            const std::uint32_t same = same_.previous(i);
+            if (same != SameEntries::kNone && same >= node.start) {
                 continue;
             }
             const float rest = amount_here - number;

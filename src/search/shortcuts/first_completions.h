@@ -40,6 +40,7 @@
 #include "search/shortcuts/grid_reach.h"
 #include "search/shortcuts/grouped_completions.h"
 #include "search/shortcuts/reach_table.h"
+#include "search/shortcuts/same_entries.h"
 #include "search/shortcuts/stored_lists.h"
 
 // When the searches of the whole passes are worked out all together
@@ -85,9 +86,8 @@ class FirstCompletions {
     void prepare();
     bool window_holds_enough(float amount, std::size_t start, std::size_t end) const;
     // The total of the entries that can be taken before `position` of the
-    // reading, and the previous position of the reading with the same entry.
+    // reading.
     double running_total(std::size_t position) const;
-    std::uint32_t previous_same(std::size_t position) const;
     void add_table();
     void add_grid();
     // A table of fruitless windows as the list starts with, and the work
@@ -117,9 +117,8 @@ class FirstCompletions {
     std::vector<std::size_t> reach_ends_;  // descending
     // The tables of the starts just before each end.
     std::unique_ptr<NearEndTables> near_end_;
-    // Per position of one reading, the previous one with the same entry
-    // (see prepare()).
-    std::vector<std::uint32_t> previous_same_;
+    // The previous position of the reading with the same entry.
+    SameEntries same_;
     GridUnits grid_;
     std::unique_ptr<GridReach> grid_reach_;
     // The searches of the whole passes worked out all together, and the

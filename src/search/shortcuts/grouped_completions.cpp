@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <unordered_map>
 #include <utility>
 
 #include "search/shortcuts/earliest_ends.h"
@@ -19,24 +18,12 @@ constexpr std::size_t kNarrowest = 4;
 }  // namespace
 
 GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& fit,
-                                       const CellGrid& grid, float total, std::size_t below,
-                                       std::size_t memory)
-    : list_(list), fit_(fit) {
+                                       const SameEntries& same, const CellGrid& grid, float total,
+                                       std::size_t below, std::size_t memory)
+    : list_(list), fit_(fit), same_(same) {
     const std::size_t period = list.period();
     const std::size_t positions = 2 * period;
     search_at_.assign(positions, kNone);
-    previous_same_.assign(positions, kNone);
-    std::unordered_map<std::uint32_t, std::uint32_t> last_seen;
-    for (std::size_t position = 0; position < positions; ++position) {
-        const auto bits = std::bit_cast<std::uint32_t>(list.at(position));
-        const auto seen = last_seen.find(bits);
-        if (seen != last_seen.end()) {
-            previous_same_[position] = seen->second;
-            seen->second = static_cast<std::uint32_t>(position);
-        } else {
-            last_seen.emplace(bits, static_cast<std::uint32_t>(position));
-        }
-    }
     // The first pass visits the positions period to 2 * period - 2 before
     // its last, each with the window up to the end of the reading; the pass
     // that moves position p < period to the front ends at p + period, and
@@ -136,8 +123,8 @@ void GroupedCompletions::run(Search& search, const EarliestEnds& table, std::siz
             // An entry of a value tried before at this node leaves the same
             // rest, in a window the earlier one's holds; that one was
             // searched in full for an end at least as late.
-            const std::uint32_t same = previous_same_[i];
-            if (same != kNone && same >= node.start) {
+            const std::uint32_t same = same_.previous(i);
+            if (same != SameEntries::kNone && same >= node.start) {
                 continue;
             }
             const float rest = amount - number;

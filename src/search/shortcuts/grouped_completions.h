@@ -32,6 +32,7 @@
 #include "search/shortcuts/cell_grid.h"
 #include "search/shortcuts/first_completion.h"
 #include "search/shortcuts/fit_index.h"
+#include "search/shortcuts/same_entries.h"
 #include "search/shortcuts/stored_lists.h"
 
 class EarliestEnds;
@@ -42,11 +43,11 @@ class GroupedCompletions {
     static constexpr std::size_t kWidestGroup = 253;
 
     // The searches of the whole passes over `list` (no entry negative, all
-    // on the grid's points) for `total`, after every position below
+    // on the grid's points; `same` links its equal entries) for `total`, after every position below
     // `below - 1`: those whose windows start below `below`. The tables take
     // about `memory` bytes at most.
-    GroupedCompletions(const StoredList& list, const FitIndex& fit, const CellGrid& grid,
-                       float total, std::size_t below, std::size_t memory);
+    GroupedCompletions(const StoredList& list, const FitIndex& fit, const SameEntries& same,
+                       const CellGrid& grid, float total, std::size_t below, std::size_t memory);
 
     // False when a table gave up: no search is answered then.
     bool complete() const {
@@ -91,12 +92,10 @@ class GroupedCompletions {
 
     const StoredList& list_;
     const FitIndex& fit_;
+    const SameEntries& same_;
     bool complete_ = true;
     std::size_t tables_ = 0;
     std::vector<Search> searches_;
     // Per start of a window, its search in searches_ (or none).
     std::vector<std::uint32_t> search_at_;
-    // Per position of the reading, the previous one with the same entry, bit
-    // for bit, or kNone.
-    std::vector<std::uint32_t> previous_same_;
 };
