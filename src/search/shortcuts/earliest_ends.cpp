@@ -27,6 +27,9 @@ constexpr std::uint64_t kUnlabelledLanes =
 // A row read this many lanes off either way finds no label past its ends:
 // the lanes there are never given one.
 constexpr std::int64_t kMostShift = 4;
+// The rows lowered a whole row at a time are laid out alike.
+static_assert(WideRows::kLanes == kLanes && WideRows::kCentre == kCentre &&
+              WideRows::kReach == CellGrid::kReach && WideRows::kMostShift == kMostShift);
 constexpr std::uint32_t kMantissa = 0x7FFFFF;
 
 int exponent_bits(std::uint32_t bits) {
@@ -357,6 +360,7 @@ inline void EarliestEnds::note_changes(std::size_t cell, std::uint64_t lanes) {
 
 void EarliestEnds::lower_rows(const RowRun& run, std::int64_t high, std::int64_t low, float x,
                               std::uint8_t ends_here) {
+    static_assert(WideRows::kRowBytes == kRowBytes);
     std::uint8_t* rows = row(0);
 #if defined(SUCET_WIDE_ROWS)
     if (wide_rows_wanted && wide_rows_available()) {

@@ -8,12 +8,11 @@
 
 namespace {
 
-// As in earliest_ends.cpp and cell_grid.h.
-constexpr int kLanes = 48;
-constexpr std::int64_t kRowBytes = 64;
-constexpr int kCentre = 24;
-constexpr int kReach = 18;
-constexpr std::int64_t kMostShift = 4;
+constexpr int kLanes = WideRows::kLanes;
+constexpr std::int64_t kRowBytes = WideRows::kRowBytes;
+constexpr int kCentre = WideRows::kCentre;
+constexpr int kReach = WideRows::kReach;
+constexpr std::int64_t kMostShift = WideRows::kMostShift;
 constexpr std::int64_t kMantissa = 0x7FFFFF;
 constexpr std::uint64_t kRowMask = (std::uint64_t{1} << kLanes) - 1;
 

@@ -10,6 +10,14 @@
 
 // One run of rows, as EarliestEnds::RowRun tells it, and where the rows are.
 struct WideRows {
+    // The rows' layout, as cell_grid.h and earliest_ends.h give it, for the
+    // code compiled on its own; earliest_ends.cpp checks that they agree.
+    static constexpr int kLanes = 48;
+    static constexpr int kCentre = 24;
+    static constexpr int kReach = 18;
+    static constexpr std::int64_t kRowBytes = 64;
+    static constexpr std::int64_t kMostShift = 4;
+
     const std::int32_t* centre_keys = nullptr;
     std::uint8_t* rows = nullptr;  // the row of cell c at rows + 64 * c
     std::int64_t constant = 0;
