@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "search/shortcuts/given_back_memory.h"
 #include "search/tolerant_compare.h"
 
 namespace {
@@ -23,7 +24,9 @@ constexpr std::size_t kTables = 8;
 constexpr std::size_t kTableMemory = std::size_t{12} << 20;
 // A table of more ranges than this would not fit in that memory even laid
 // out by cells (four bytes a range or gap): it is given up on as soon as its
-// ranges, and the amounts it has found completable, are more.
+// ranges, and the amounts it has found completable, are more. (While it is
+// put together it holds each range twice, in twenty bytes: a smaller most
+// would leave out tables that the prices with three decimals need.)
 constexpr std::size_t kMostTableRanges = kTableMemory / sizeof(std::uint32_t);
 // Tables of the completable amounts of the last kSuffix starts before an end
 // (at most 2^kSuffix ranges each), in at most kSuffixTableMemory bytes.
@@ -397,6 +400,9 @@ void FirstCompletions::consider_grouped(std::size_t start) {
     if (!grouped_->complete()) {
         grouped_.reset();
     }
+    // The tables that worked out the whole passes were of many small
+    // blocks, now all given back.
+    give_back_freed_memory();
 }
 
 const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::size_t start,

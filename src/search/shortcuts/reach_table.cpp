@@ -142,7 +142,16 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              const std::vector<KeyRange>* landing, std::size_t most_ranges) {
     ReachTable table;
     table.lowest_start_ = lowest_start;
+    // A table with a most is given room for it from the start (up to a few
+    // million pieces): the pages of that room it never writes take no
+    // memory, and the pieces are not copied to a larger vector, which would
+    // hold both copies at once and leave the smaller ones with the
+    // allocator.
+    constexpr std::size_t kMostReserved = std::size_t{1} << 22;
     std::vector<Piece> pieces;
+    if (most_ranges != SIZE_MAX) {
+        pieces.reserve(std::min(most_ranges, kMostReserved));
+    }
     std::vector<KeyRange> held;  // R(b + 1), ascending, disjoint, non-adjacent
     std::vector<KeyRange> added;
     std::vector<KeyRange> next;
@@ -152,6 +161,19 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     // its latest position began.
     std::unordered_map<std::uint32_t, std::size_t> value_seen;
     std::size_t work = 0;
+    // Adds what `added` holds to R(b + 1) and keeps what is new as pieces of
+    // the start b; false when the table would be too big to keep, which
+    // every later step would make it too.
+    auto add_at = [&](std::size_t b) {
+        add_ranges(held, added, next, fresh);
+        if (held.size() + pieces.size() + fresh.size() > most_ranges) {
+            return false;
+        }
+        for (const KeyRange& range : fresh) {
+            pieces.push_back({range.lo, range.hi, static_cast<std::uint32_t>(b)});
+        }
+        return true;
+    };
     for (std::size_t b = positions; b-- > lowest_start;) {
         const float x = entry_at(b);
         if (std::isnan(x) || (x == 0.0F && landing == nullptr)) {
@@ -161,9 +183,8 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                 const KeyRange zeros = clipped(nearly_equal_range(x), amounts);
                 if (!zeros.empty()) {
                     added.assign(1, zeros);
-                    add_ranges(held, added, next, fresh);
-                    for (const KeyRange& range : fresh) {
-                        pieces.push_back({range.lo, range.hi, static_cast<std::uint32_t>(b)});
+                    if (!add_at(b)) {
+                        return table;
                     }
                 }
             }
@@ -245,12 +266,8 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
         if (added.empty()) {
             continue;
         }
-        add_ranges(held, added, next, fresh);
-        for (const KeyRange& range : fresh) {
-            pieces.push_back({range.lo, range.hi, static_cast<std::uint32_t>(b)});
-        }
-        if (held.size() + pieces.size() > most_ranges) {
-            return table;  // too big to keep, and every step makes it bigger
+        if (!add_at(b)) {
+            return table;
         }
     }
 

@@ -1,0 +1,17 @@
+// The search's memory is mostly a few large tables, built one after another
+// and given back once they have served. Given back to the allocator, they
+// would stay with the program: a table built later could not reuse the room
+// of many small pieces, and the allocator serves later large blocks from its
+// own store once it has seen large blocks freed. These two ask it to give
+// such memory back to the system, so that the program never holds much more
+// than the tables it keeps. They change nothing but the memory the program
+// holds, and do nothing where the allocator offers no such request.
+#pragma once
+
+// Large blocks come straight from the system and go back to it when freed,
+// whatever blocks were freed before. Called once, before the search.
+void give_back_large_blocks();
+
+// Gives the room of freed small blocks back to the system. Called after
+// large tables of small blocks are given back.
+void give_back_freed_memory();
