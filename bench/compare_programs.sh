@@ -19,7 +19,8 @@
 # also measured on SEEDS more sessions of its size (default 4, each as the
 # program alone), and the goal table gives the longest time and the largest
 # memory of them beside the first: a goal is met only when every one of them
-# meets it.
+# meets it. The goals set beside the time to read the list are measured
+# again, each run of the program next to a run of the reading.
 set -euo pipefail
 
 build=${1:?usage: compare_programs.sh BUILD_DIR}
@@ -47,6 +48,11 @@ families=(
     "counting 1000 3"
 )
 
+# The median of the numbers given.
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
 # The median of `runs` measurements: "<seconds> <kilobytes>", or "timeout".
 measure() {
     local limit=$1 input=$2 output=$3 program=$4 times=() memory=0 line
@@ -63,7 +69,7 @@ measure() {
             break
         fi
     done
-    printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" "$memory"
+    printf '%s %s\n' "$(median "${times[@]}")" "$memory"
 }
 
 declare -A measured
@@ -106,9 +112,24 @@ for row in "${families[@]}"; do
     done
 done
 
-# Only reading and scanning the lines of an input, to set the program beside.
-reading() {
-    measure 120 "$work/$1-$2.txt" "$work/reading.out" "$bench/read_lines_baseline"
+# The program beside only reading and scanning the lines of the same input,
+# the two one after the other `runs` times, so that both see the same load:
+# "<program's median seconds> <reading's median seconds> <program's
+# kilobytes>", or what stopped the program.
+beside_reading() {
+    local input="$work/$1-$2.txt" program=() reading=() memory=0 line
+    for ((run = 0; run < runs; run++)); do
+        line=$("$bench/measure" "$search_limit" "$input" "$work/$1-$2.beside" "$build/sucet")
+        if ! [[ "$line" =~ ^[0-9] ]]; then
+            echo "$line"
+            return
+        fi
+        program+=("${line% *}")
+        memory=${line#* }
+        line=$("$bench/measure" "$search_limit" "$input" "$work/reading.out" "$bench/read_lines_baseline")
+        reading+=("${line% *}")
+    done
+    printf '%s %s %s\n' "$(median "${program[@]}")" "$(median "${reading[@]}")" "$memory"
 }
 
 # The goals within a second and 64 MB; all but the ones, whose session is
@@ -155,18 +176,18 @@ for row in "${goals[@]}"; do
         printf "%-28s | %-38s | %-34s | %-34s | %s\n", row, "1 s, 64 MB", got, other, ok ? "yes" : "no"
     }'
 done
-pair_read=$(reading ones-pair 1000000)
-big_read=$(reading too-big 10000000)
-awk -v m="${measured[ones-pair 1000000]:-missing}" -v b="$pair_read" 'BEGIN {
-    split(m, w, " "); split(b, x, " ")
-    got = (m ~ /^[0-9]/) ? sprintf("%.2f x reading (%.3f s)", w[1] / x[1], w[1]) : m
-    met = (m ~ /^[0-9]/ && w[1] <= 2 * x[1]) ? "yes" : "no"
+# The rows set beside the time to read the list: measured again, each run of
+# the program beside a run of the reading.
+awk -v m="$(beside_reading ones-pair 1000000)" 'BEGIN {
+    split(m, w, " ")
+    got = (m ~ /^[0-9]/) ? sprintf("%.2f x reading (%.3f s)", w[1] / w[2], w[1]) : m
+    met = (m ~ /^[0-9]/ && w[1] <= 2 * w[2]) ? "yes" : "no"
     printf "%-28s | %-38s | %-34s | %-34s | %s\n", "a million ones, sum 2", "2 x reading the list", got, "", met
 }'
-awk -v m="${measured[too-big 10000000]:-missing}" -v b="$big_read" 'BEGIN {
-    split(m, w, " "); split(b, x, " ")
-    got = (m ~ /^[0-9]/) ? sprintf("%.2f x reading, %.1f B an entry", w[1] / x[1], w[2] * 1024 / 1e7) : m
-    met = (m ~ /^[0-9]/ && w[1] <= 1.5 * x[1] && w[2] * 1024 <= 16e7) ? "yes" : "no"
+awk -v m="$(beside_reading too-big 10000000)" 'BEGIN {
+    split(m, w, " ")
+    got = (m ~ /^[0-9]/) ? sprintf("%.2f x reading, %.1f B an entry", w[1] / w[2], w[3] * 1024 / 1e7) : m
+    met = (m ~ /^[0-9]/ && w[1] <= 1.5 * w[2] && w[3] * 1024 <= 16e7) ? "yes" : "no"
     printf "%-28s | %-38s | %-34s | %-34s | %s\n", "ten million above the sum", "1.5 x reading the list, 16 B an entry", got, "", met
 }'
 exit "$differ"
