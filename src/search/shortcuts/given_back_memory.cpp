@@ -1,6 +1,7 @@
 // Memory given back to the system; see given_back_memory.h.
 #include "search/shortcuts/given_back_memory.h"
 
+// Any header of the C library tells whether it is glibc's.
 #include <cstdlib>
 
 #if defined(__GLIBC__)
