@@ -115,7 +115,7 @@ done
 # The program beside only reading and scanning the lines of the same input,
 # the two one after the other `runs` times, so that both see the same load:
 # "<program's median seconds> <reading's median seconds> <program's
-# kilobytes>", or what stopped the program.
+# kilobytes>", or what stopped either.
 beside_reading() {
     local input="$work/$1-$2.txt" program=() reading=() memory=0 line
     for ((run = 0; run < runs; run++)); do
@@ -127,6 +127,10 @@ beside_reading() {
         program+=("${line% *}")
         memory=${line#* }
         line=$("$bench/measure" "$search_limit" "$input" "$work/reading.out" "$bench/read_lines_baseline")
+        if ! [[ "$line" =~ ^[0-9] ]]; then
+            echo "reading $line"
+            return
+        fi
         reading+=("${line% *}")
     done
     printf '%s %s %s\n' "$(median "${program[@]}")" "$(median "${reading[@]}")" "$memory"
