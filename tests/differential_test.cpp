@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "search/shortcuts/first_completions.h"
 #include "support/families.h"
 #include "support/generated_lists.h"
 #include "support/oracle.h"
@@ -186,6 +187,36 @@ INSTANTIATE_TEST_SUITE_P(Differential, FamilyOfAmounts, testing::ValuesIn(family
                          [](const testing::TestParamInfo<std::string>& info) {
                              return test_name(info.param);
                          });
+
+// With negative entries the tables of the last starts before each end (of
+// the amounts completable there, and of those that lead back to a starting
+// level) cover more starts once the searches have done enough work, which
+// lists the reference can search seldom need: here they do from the first
+// branch on.
+class WidenedAtOnce : public testing::Test {
+  protected:
+    void SetUp() override {
+        set_widening_work(0);
+    }
+    void TearDown() override {
+        set_widening_work(kWideningWork);
+    }
+};
+
+TEST_F(WidenedAtOnce, CreditNotesAndStatementsSearchAsTheReference) {
+    NumberList numbers;
+    float sum = 0.0F;
+    for (const char* family : {"credit", "statement"}) {
+        // Windows of more entries than the tables had before they widened
+        // come only with lists as long.
+        for (std::uint64_t n = 2; n <= longest(20); n += n < 14 ? 1 : 3) {
+            for (std::uint64_t seed = 0; seed < (quick_run() || n > 14 ? 2 : 5); ++seed) {
+                read_session(family_session(family, n, seed), numbers, sum);
+                ASSERT_TRUE(same_search(numbers, sum)) << family << " " << n << " seed " << seed;
+            }
+        }
+    }
+}
 
 // Zeros, entries too small to change the sum, and negative entries that
 // cancel positive ones make nested starting levels: each spends the rotation

@@ -47,6 +47,7 @@ enum class Kind {
     kOffGrid,        // cent amounts and thirds, on no grid
     kOdd,            // cent amounts with zeros, NaN and entries above the sum
     kInfinite,       // cent amounts and an infinity
+    kCreditNotes,    // cent amounts, a fifth of them negative
 };
 
 struct ListCase {
@@ -69,6 +70,7 @@ const ListCase kLists[] = {
     {"cent amounts and thirds", Kind::kOffGrid, 40, 60, 3, 400},
     {"cents with zeros, NaN and entries above the sum", Kind::kOdd, 40, 100, 3, 500},
     {"cents and an infinity", Kind::kInfinite, 40, 60, 2, 400},
+    {"invoices and credit notes", Kind::kCreditNotes, 12, 20, 3, 400},
 };
 
 float entry_of(Kind kind, std::mt19937_64& random) {
@@ -101,6 +103,10 @@ float entry_of(Kind kind, std::mt19937_64& random) {
             }
         case Kind::kInfinite:
             return typed_cents(1 + random() % 2000);
+        case Kind::kCreditNotes: {
+            const float x = typed_cents(100 + random() % 5000);
+            return random() % 5 == 0 ? -x : x;
+        }
     }
     return 0.0F;
 }
@@ -118,6 +124,7 @@ float largest_for(Kind kind, const std::vector<float>& entries) {
             return static_cast<float>(std::round(total / 4.0));
         }
         case Kind::kInvoices:
+        case Kind::kCreditNotes:
             return scan_number("60.00");
         case Kind::kInfinite:
             return scan_number("30.00");
@@ -161,8 +168,17 @@ float amount_for(Kind kind, const StoredList& list, std::size_t start, std::size
 
 class FirstCompletionsCase : public testing::TestWithParam<ListCase> {};
 
+// Sets the branches after which the tables near the end widen back as the
+// program has them.
+struct WideningAsInTheProgram {
+    ~WideningAsInTheProgram() {
+        set_widening_work(kWideningWork);
+    }
+};
+
 TEST_P(FirstCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
     const ListCase& c = GetParam();
+    const WideningAsInTheProgram restored;
     std::mt19937_64 random(static_cast<std::uint64_t>(c.kind) * 101 + 3);
     for (int list_number = 0; list_number < c.lists; ++list_number) {
         const std::size_t period = c.shortest + random() % (c.longest - c.shortest + 1);
@@ -177,6 +193,11 @@ TEST_P(FirstCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
         const StoredList list = store_user_list(entries);
         const FitIndex fit(entries);
         const std::vector<double> lifts = negative_lifts(list);
+        // With negative entries the tables of the last starts before each
+        // end cover more of them from the first branch, halfway through, or
+        // as in the program.
+        const std::size_t widening[] = {0, 3000, kWideningWork};
+        set_widening_work(widening[list_number % 3]);
         FirstCompletions completions(list, fit, lifts, largest);
         NothingFound nothing;
         const std::size_t positions = 2 * period;

@@ -485,7 +485,8 @@ TEST(ReachTable, CompletableFromTheLastStarts) {
 // The tables of the last starts before each end, for positive amounts up to
 // a sum, asked for ends in no order, in memory for one of them, a few, or
 // all: each answers as a table built for its end alone would, and so as the
-// plain search does, whichever tables made way for others.
+// plain search does, whichever tables made way for others; and so do they
+// once widened to more starts halfway, none of the narrower ones left.
 TEST(ReachTable, TablesOfTheLastStartsBeforeEachEnd) {
     std::mt19937_64 random(61);
     for (const Kind kind : {Kind::kCents, Kind::kRepeatedCent, Kind::kWhole}) {
@@ -499,11 +500,15 @@ TEST(ReachTable, TablesOfTheLastStartsBeforeEachEnd) {
             std::vector<float> amounts = amounts_for(entries, false, random);
             const float sum = *std::max_element(amounts.begin(), amounts.end());
             const KeyRange positive{key_of(std::numeric_limits<float>::denorm_min()), key_of(sum)};
-            const std::size_t starts = 1 + random() % 6;
+            std::size_t starts = 1 + random() % 6;
             // Room for one table at a time, a few, or all of them.
             const std::size_t memory[] = {1, 4096, std::size_t{1} << 20};
             NearEndTables tables(entry_at, starts, memory[trial % 3], {}, positive);
             for (int ask = 0; ask < 24; ++ask) {
+                if (ask == 12) {
+                    starts += 1 + random() % 6;
+                    tables.widen(starts, memory[(trial + 1) % 3]);
+                }
                 const std::size_t end = 1 + random() % length;
                 ASSERT_TRUE(tables.covers(end - 1, end));
                 ASSERT_FALSE(end > starts && tables.covers(end - starts - 1, end));

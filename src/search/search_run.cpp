@@ -48,9 +48,16 @@ struct KnownCompletions {
 };
 
 // How many starts before a window's end the tables of `returns` cover (each
-// holds at most 2^kReturnStarts ranges), and in how many bytes at most.
+// holds at most 2^kReturnStarts ranges), and in how many bytes at most; once
+// they have been asked widening_work() times for a list (first_completions.h),
+// kWideReturnStarts in kWideReturnTableMemory. Every start they cover spares the searches of
+// the windows from there a level of calls that the sizes of the negative
+// entries alone cannot rule out, but a table of more starts takes up to
+// twice the work for each one more, which short searches do not pay back.
 constexpr std::size_t kReturnStarts = 14;
 constexpr std::size_t kReturnTableMemory = std::size_t{8} << 20;
+constexpr std::size_t kWideReturnStarts = 18;
+constexpr std::size_t kWideReturnTableMemory = std::size_t{16} << 20;
 
 // Slots for searches below levels that are not whole passes: 64 per entry of
 // the list, up to 2^14.
@@ -72,6 +79,7 @@ struct SearchRun::ListState {
     // at most kReturnStarts before that end enters a starting level (made
     // the first time it is asked for).
     std::unique_ptr<NearEndTables> returns;
+    std::size_t returns_asked = 0;  // how often `returns` has been asked for a table
     std::unique_ptr<FitIndex> fit;
     std::unique_ptr<PassSchedule> passes;
     bool first_pass_settled = false;
@@ -224,6 +232,9 @@ const ReachTable* SearchRun::returns_near_end(std::uint32_t list, std::size_t be
         state.returns = std::make_unique<NearEndTables>(
             [&stored](std::size_t position) { return stored.at(position); }, kReturnStarts,
             kReturnTableMemory, starting_.ranges);
+    }
+    if (state.returns_asked++ == widening_work()) {
+        state.returns->widen(kWideReturnStarts, kWideReturnTableMemory);
     }
     return state.returns->covers(begin, end) ? &state.returns->at(end) : nullptr;
 }

@@ -32,6 +32,13 @@ constexpr std::size_t kMostTableRanges = kTableMemory / sizeof(std::uint32_t);
 // (at most 2^kSuffix ranges each), in at most kSuffixTableMemory bytes.
 constexpr std::size_t kSuffix = 14;
 constexpr std::size_t kSuffixTableMemory = std::size_t{8} << 20;
+// With negative entries they are the only exact tables there are: once the
+// searches have looked at kWideningWork branches, they cover the last
+// kWideSuffix starts in kWideSuffixTableMemory. Each such table takes up to
+// sixteen times the work of one of kSuffix, which searches that short do
+// not pay back.
+constexpr std::size_t kWideSuffix = 18;
+constexpr std::size_t kWideSuffixTableMemory = std::size_t{24} << 20;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // The tables of the searches worked out all together take at most this
@@ -45,6 +52,7 @@ constexpr double kRowsPerBranch = 22.0;
 constexpr double kRangesPerBranch = 20.0;
 
 GroupedUse grouped_use = GroupedUse::kWhenWorthIt;
+std::size_t widening_after = kWideningWork;
 
 // The place among kTables evenly spread ends of the i-th table built, so that
 // each halves a gap left by those before: its bits reversed (0, 4, 2, 6, ...).
@@ -61,6 +69,14 @@ std::size_t halving_order(std::size_t i) {
 
 void set_grouped_use(GroupedUse use) {
     grouped_use = use;
+}
+
+void set_widening_work(std::size_t work) {
+    widening_after = work;
+}
+
+std::size_t widening_work() {
+    return widening_after;
 }
 
 FirstCompletions::FirstCompletions(const StoredList& list, const FitIndex& fit,
@@ -122,6 +138,7 @@ void FirstCompletions::prepare() {
     // many for a table; only the starts near the end have one.
     if (signed_) {
         next_table_at_ = SIZE_MAX;
+        next_widen_at_ = widening_after;
     }
     if (grid_.found) {
         next_grid_at_ = grid_delay();
@@ -301,6 +318,10 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
     }
     if (work_ >= next_grid_at_) {
         add_grid();
+    }
+    if (work_ >= next_widen_at_) {
+        next_widen_at_ = SIZE_MAX;
+        near_end_->widen(kWideSuffix, kWideSuffixTableMemory);
     }
     // Most branches of a search lie near the end of its window, where few
     // entries are left: a table of the last kSuffix starts before each end

@@ -49,6 +49,15 @@
 enum class GroupedUse : std::uint8_t { kWhenWorthIt, kAlways, kNever };
 void set_grouped_use(GroupedUse use);
 
+// For a list with negative entries: after how many branches looked at the
+// tables of the amounts completable from the last starts before each end
+// cover more starts (first_completions.cpp), and after how many questions
+// those of the amounts that lead back to a starting level do
+// (search_run.cpp). kWideningWork, unless the tests set another.
+inline constexpr std::size_t kWideningWork = std::size_t{1} << 21;
+void set_widening_work(std::size_t work);
+std::size_t widening_work();
+
 class FirstCompletions {
   public:
     // For searches of `list`, whose entries `fit` indexes and whose negative
@@ -108,6 +117,7 @@ class FirstCompletions {
     std::size_t finds_ = 0;          // searches asked for so far
     std::size_t next_table_at_ = 0;  // the work at which the next table is due
     std::size_t next_grid_at_ = SIZE_MAX;
+    std::size_t next_widen_at_ = SIZE_MAX;  // the work at which near_end_ covers more starts
     std::size_t table_memory_ = 0;
     std::size_t table_work_per_position_ = 0;  // the next table's budget, per position
     std::vector<ReachTable> reach_;

@@ -376,6 +376,15 @@ NearEndTables::NearEndTables(std::function<float(std::size_t)> entry_at, std::si
       landing_(std::move(landing)),
       amounts_(amounts) {}
 
+void NearEndTables::widen(std::size_t starts, std::size_t memory) {
+    starts_ = starts;
+    memory_ = memory;
+    held_ = 0;
+    tables_.clear();
+    uses_.clear();
+    last_ = nullptr;
+}
+
 const ReachTable& NearEndTables::at(std::size_t end) {
     // Searches ask about one end many times in a row.
     if (last_ != nullptr && last_end_ == end) {

@@ -142,6 +142,10 @@ class NearEndTables {
     // The table for windows that end at `end`.
     const ReachTable& at(std::size_t end);
 
+    // From now on, tables of the last `starts` starts before each end, in
+    // at most about `memory` bytes; the tables held so far are let go.
+    void widen(std::size_t starts, std::size_t memory);
+
   private:
     std::function<float(std::size_t)> entry_at_;
     std::size_t starts_;
