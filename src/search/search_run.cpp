@@ -57,7 +57,7 @@ struct KnownCompletions {
 constexpr std::size_t kReturnStarts = 14;
 constexpr std::size_t kReturnTableMemory = std::size_t{8} << 20;
 constexpr std::size_t kWideReturnStarts = 18;
-constexpr std::size_t kWideReturnTableMemory = std::size_t{16} << 20;
+constexpr std::size_t kWideReturnTableMemory = std::size_t{12} << 20;
 
 // Slots for searches below levels that are not whole passes: 64 per entry of
 // the list, up to 2^14.

@@ -38,7 +38,7 @@ constexpr std::size_t kSuffixTableMemory = std::size_t{8} << 20;
 // sixteen times the work of one of kSuffix, which searches that short do
 // not pay back.
 constexpr std::size_t kWideSuffix = 18;
-constexpr std::size_t kWideSuffixTableMemory = std::size_t{24} << 20;
+constexpr std::size_t kWideSuffixTableMemory = std::size_t{20} << 20;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // The tables of the searches worked out all together take at most this
