@@ -50,10 +50,11 @@ struct KnownCompletions {
 // How many starts before a window's end the tables of `returns` cover (each
 // holds at most 2^kReturnStarts ranges), and in how many bytes at most; once
 // they have been asked widening_work() times for a list (first_completions.h),
-// kWideReturnStarts in kWideReturnTableMemory. Every start they cover spares the searches of
-// the windows from there a level of calls that the sizes of the negative
-// entries alone cannot rule out, but a table of more starts takes up to
-// twice the work for each one more, which short searches do not pay back.
+// kWideReturnStarts in kWideReturnTableMemory. Every start they cover spares
+// the searches of the windows from there a level of calls that the sizes of
+// the negative entries alone cannot rule out, but a table of more starts
+// takes up to twice the work for each one more, which short searches do not
+// pay back.
 constexpr std::size_t kReturnStarts = 14;
 constexpr std::size_t kReturnTableMemory = std::size_t{8} << 20;
 constexpr std::size_t kWideReturnStarts = 18;
