@@ -1,8 +1,12 @@
 // The number line reader: how lines become numbers, and how lines are cut.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "dialogue/read_number.h"
@@ -88,6 +92,77 @@ INSTANTIATE_TEST_SUITE_P(ReadNumber, ScanNumber, testing::ValuesIn(kLines),
                              return "line" + std::to_string(info.index) + "_" +
                                     test_name(info.param.input);
                          });
+
+// What the "%f" scan alone makes of a line, the way scan_number reports it.
+float scanned_alone(const std::string& input) {
+    float number = 0.0F;
+    const int scanned = std::sscanf(input.c_str(), "%f", &number);
+    return scanned == EOF ? -1.0F : scanned == 0 ? kNaN : number;
+}
+
+// Bit for bit, but any NaN matches NaN.
+bool same_number(float a, float b) {
+    return std::isnan(a) ? std::isnan(b)
+                         : std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// Amounts are read without the scan when they are plain decimals; every line
+// must still come out as the scan makes it. Every line of up to five
+// characters from those that make or end such amounts, or stop them being
+// plain.
+TEST(ReadNumber, ReadsEveryShortLineAsTheScan) {
+    const std::string alphabet = "0159.-+ \te\rx";
+    std::string line;
+    std::size_t checked = 0;
+    const auto check_all = [&](auto& self, std::size_t length) -> void {
+        if (line.size() == length) {
+            ASSERT_TRUE(same_number(scan_number(line), scanned_alone(line)))
+                << "line [" << escaped(line) << "] gave " << scan_number(line);
+            ++checked;
+            return;
+        }
+        for (const char c : alphabet) {
+            line.push_back(c);
+            self(self, length);
+            line.pop_back();
+            if (testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
+    };
+    for (std::size_t length = 0; length <= 5; ++length) {
+        check_all(check_all, length);
+    }
+    EXPECT_GT(checked, alphabet.size() * alphabet.size() * alphabet.size());
+}
+
+// Amounts with up to ten digits, the point anywhere, some signed, some with
+// blanks around: around the largest digits read without the scan (2^24) and
+// beyond.
+TEST(ReadNumber, ReadsAmountsAsTheScan) {
+    std::mt19937 random(7);
+    const auto digit = [&random] { return static_cast<char>('0' + random() % 10); };
+    const std::string mantissas[] = {"16777216", "16777217", "16777215", "99999999", "10000000"};
+    for (int i = 0; i < 200000; ++i) {
+        std::string digits;
+        if (i % 10 == 0) {
+            digits = mantissas[random() % std::size(mantissas)];
+        } else {
+            const std::size_t count = 1 + random() % 10;
+            for (std::size_t k = 0; k < count; ++k) {
+                digits.push_back(digit());
+            }
+        }
+        const std::size_t point = random() % (digits.size() + 2);
+        std::string line = random() % 4 == 0 ? " " : "";
+        line += random() % 3 == 0 ? "-" : "";
+        line +=
+            point > digits.size() ? digits : digits.substr(0, point) + "." + digits.substr(point);
+        line += random() % 5 == 0 ? "\r" : random() % 7 == 0 ? " 12" : "";
+        ASSERT_TRUE(same_number(scan_number(line), scanned_alone(line)))
+            << "line [" << escaped(line) << "] gave " << scan_number(line);
+    }
+}
 
 std::FILE* memory_input(const std::string& bytes) {
     std::FILE* in = std::tmpfile();
