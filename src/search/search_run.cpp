@@ -354,13 +354,12 @@ void SearchRun::settle_whole_pass(const SearchCall& call) {
             const std::vector<FirstCompletion>& found =
                 completions_of(call.list).find(rest, p + 1, std::max(p + 2, period + 2), call.end);
             for (const FirstCompletion& completion : found) {
-                NumberList combination;
-                take_entries(state.list, completion, combination);
-                combination.push_back(x);
+                take_entries(state.list, completion, combination_);
+                combination_.push_back(x);
                 if (completion.highest_end == call.end) {
-                    close_combination(combination);
+                    close_combination(combination_);
                 } else {
-                    state.passes->schedule(completion.highest_end, std::move(combination));
+                    state.passes->schedule(completion.highest_end, combination_);
                 }
             }
         } else if (nearly_equal(x, total_)) {
@@ -413,10 +412,9 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
                     now = &completion;
                     continue;
                 }
-                NumberList combination;
-                take_entries(state.list, completion, combination);
-                combination.push_back(number);
-                state.passes->schedule(completion.highest_end, std::move(combination));
+                take_entries(state.list, completion, combination_);
+                combination_.push_back(number);
+                state.passes->schedule(completion.highest_end, combination_);
             }
             return from_completions(now);
         }

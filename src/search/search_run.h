@@ -158,6 +158,7 @@ class SearchRun {
     };
     MemoUse memo_use_;
     NumberList found_entries_;
+    NumberList combination_;      // where whole passes put together what they close
     std::size_t last_taken_ = 0;  // when a call found: the position of the last entry taken
     bool top_found_ = false;
 };

@@ -32,13 +32,21 @@ void close_current_result(ResultList& rows, ClosedCombinations& closed) {
     NumberList& current = rows.back();
     std::sort(current.begin(), current.end(), bits_before);
     const std::uint64_t h = hash_of(current);
-    const auto [first, last] = closed.equal_range(h);
+    if (closed.last_row != SIZE_MAX && closed.last_hash == h &&
+        same_bits(rows[closed.last_row], current)) {
+        current.clear();
+        return;
+    }
+    closed.last_hash = h;
+    const auto [first, last] = closed.by_hash.equal_range(h);
     for (auto it = first; it != last; ++it) {
         if (same_bits(rows[it->second], current)) {
+            closed.last_row = it->second;
             current.clear();
             return;
         }
     }
-    closed.emplace(h, rows.size() - 1);
+    closed.last_row = rows.size() - 1;
+    closed.by_hash.emplace(h, closed.last_row);
     rows.emplace_back();
 }
