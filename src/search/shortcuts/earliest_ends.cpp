@@ -175,7 +175,6 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
     }
     most_changes_ = (memory - fixed) / 3;
     labels_.assign((grid.cells() + 2) * kRowBytes, kNone);
-    counts_.assign(grid.cells() * CellGrid::kLabelledLanes, 0);
     blocks_.resize(blocks);
     for (std::size_t position = hi; position-- > bottom;) {
         step(position);
@@ -191,6 +190,18 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
         // Where each cell's and lane's changes go, within the cell's block.
         constexpr std::size_t kLanePlaces = CellGrid::kLabelledLanes + 1;
         const std::size_t cells = grid.cells();
+        // How many changes each lane had, from the logs: counted during the
+        // sweep, they would take a place in memory apart from the label's
+        // at every change.
+        counts_.assign(cells * CellGrid::kLabelledLanes, 0);
+        for (std::size_t k = 0; k < blocks_.size(); ++k) {
+            const Block& block = blocks_[k];
+            for (std::size_t c = 0; c < block.logged; ++c) {
+                const std::uint8_t* change = change_at(block.log, c);
+                const std::size_t cell = k * kBlockCells + change[0];
+                ++counts_[cell * CellGrid::kLabelledLanes + change[1] - kFirstLabelled];
+            }
+        }
         cell_first_.assign(cells + 1, 0);
         lane_first_.assign(cells * kLanePlaces, 0);
         std::size_t running = 0;
@@ -328,7 +339,6 @@ inline void EarliestEnds::note_changes(std::size_t cell, std::uint64_t lanes) {
         return;
     }
     const std::uint8_t* labels = row(cell);
-    std::uint8_t* counts = counts_.data() + cell * CellGrid::kLabelledLanes - kFirstLabelled;
     Block& block = blocks_[cell / kBlockCells];
     const auto within = static_cast<std::uint8_t>(cell % kBlockCells);
     std::size_t count = 0;
@@ -347,7 +357,6 @@ inline void EarliestEnds::note_changes(std::size_t cell, std::uint64_t lanes) {
         at[2] = labels[lane];
         at += 3;
         --room;
-        ++counts[lane];
     }
     block.log_end = at;
     block.log_room = room;

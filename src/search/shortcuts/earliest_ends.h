@@ -154,7 +154,7 @@ class EarliestEnds {
     // and after them.
     std::vector<std::uint8_t> labels_;
     std::vector<Block> blocks_;
-    // Per cell and labelled lane: how many changes (while sweeping), then,
+    // Per cell and labelled lane: how many changes (once swept), then,
     // per cell, where each lane's changes begin within its block's.
     std::vector<std::uint8_t> counts_;
     std::vector<std::uint32_t> cell_first_;
