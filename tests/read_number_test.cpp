@@ -1,9 +1,7 @@
 // The number line reader: how lines become numbers, and how lines are cut.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <random>
@@ -11,6 +9,7 @@
 
 #include "dialogue/read_number.h"
 #include "support/escaped.h"
+#include "support/fuzz_checks.h"
 #include "support/test_name.h"
 
 namespace {
@@ -92,19 +91,6 @@ INSTANTIATE_TEST_SUITE_P(ReadNumber, ScanNumber, testing::ValuesIn(kLines),
                              return "line" + std::to_string(info.index) + "_" +
                                     test_name(info.param.input);
                          });
-
-// What the "%f" scan alone makes of a line, the way scan_number reports it.
-float scanned_alone(const std::string& input) {
-    float number = 0.0F;
-    const int scanned = std::sscanf(input.c_str(), "%f", &number);
-    return scanned == EOF ? -1.0F : scanned == 0 ? kNaN : number;
-}
-
-// Bit for bit, but any NaN matches NaN.
-bool same_number(float a, float b) {
-    return std::isnan(a) ? std::isnan(b)
-                         : std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
 
 // Amounts are read without the scan when they are plain decimals; every line
 // must still come out as the scan makes it. Every line of up to five

@@ -36,6 +36,12 @@ bool same_number(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
+float scanned_alone(const std::string& line) {
+    float number = 0.0F;
+    const int scanned = std::sscanf(line.c_str(), "%f", &number);
+    return scanned == EOF ? -1.0F : scanned == 0 ? std::nanf("") : number;
+}
+
 std::vector<std::string> split_lines(const std::string& bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -58,6 +64,11 @@ std::string reader_difference(const std::string& bytes) {
         if (read[i] != lines[i]) {
             return "input [" + escaped(bytes) + "]: line " + std::to_string(i) + " read as [" +
                    escaped(read[i]) + "], not [" + escaped(lines[i]) + "]";
+        }
+        if (!same_number(scan_number(lines[i]), scanned_alone(lines[i]))) {
+            return "line [" + escaped(lines[i]) + "] read as " +
+                   std::to_string(scan_number(lines[i])) + ", not as the scan reads it, " +
+                   std::to_string(scanned_alone(lines[i]));
         }
     }
     return "";

@@ -16,10 +16,14 @@ bool same_number(float a, float b);
 // read from there on gives the empty line of the end of input).
 std::vector<std::string> split_lines(const std::string& bytes);
 
+// What the "%f" scan alone makes of a line, as scan_number reports it: -1
+// for the end of input (an empty or blank line), NaN when nothing converts.
+float scanned_alone(const std::string& line);
+
 // The reader on `bytes` as standard input: read_line must cut the lines of
 // split_lines, NUL bytes and all, and then give empty lines at the end of
-// input. (What a line then reads as is the "%f" scan's, which
-// tests/read_number_test.cpp checks.)
+// input, and scan_number must read each line as the scan alone does (the
+// table of lines in tests/read_number_test.cpp says what the scan gives).
 std::string reader_difference(const std::string& bytes);
 
 // The case decode_search_case makes of `bytes`, through reference_difference
