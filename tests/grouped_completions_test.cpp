@@ -65,6 +65,41 @@ TEST(SameEntries, LinkEachPositionToTheLastEarlierOneWithTheSameBits) {
     }
 }
 
+// The next position whose value has not come since a start, which a search
+// goes on to past the entries of values it tried: against a scan of the
+// links, over lists long enough for several levels of the blocks' tree, with
+// few values, so that most entries repeat one that came before.
+TEST(SameEntries, FindTheNextEntryOfAValueNotSeenSinceAStart) {
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t n = random() % 90;
+        const std::uint64_t values = 1 + random() % 6;
+        std::vector<float> entries;
+        for (std::size_t i = 0; i < n; ++i) {
+            entries.push_back(static_cast<float>(random() % values));
+        }
+        const StoredList list = store_user_list(entries);
+        const SameEntries same(list);
+        const std::size_t positions = 2 * n;
+        for (int question = 0; question < 200; ++question) {
+            const std::size_t start = random() % (positions + 1);
+            const std::size_t from = start + random() % (positions - start + 1);
+            const std::size_t limit = from + random() % (positions - from + 1);
+            std::size_t expected = limit;
+            for (std::size_t p = from; p < limit; ++p) {
+                const std::uint32_t previous = same.previous(p);
+                if (previous == SameEntries::kNone || previous < start) {
+                    expected = p;
+                    break;
+                }
+            }
+            ASSERT_EQ(same.next_new(from, start, limit), expected)
+                << n << " entries of " << values << " values; from " << from << ", start " << start
+                << ", limit " << limit;
+        }
+    }
+}
+
 struct ListCase {
     const char* what;
     const char* family;  // families.h

@@ -498,8 +498,13 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
             // window is the earlier one's without a few entries at the
             // front, and the earlier one was searched in full for an end at
             // least as late, so it can complete nothing the other did not.
+            // So is every one up to the next of a value not tried yet: each
+            // of those that could be taken was tried, and one that could
+            // end the combination would have ended it, which leaves the
+            // end before this entry.
             const std::uint32_t same = same_.previous(i);
             if (same != SameEntries::kNone && same >= node.start) {
+                node.at = static_cast<std::uint32_t>(same_.next_new(i + 1, node.start, limit));
                 continue;
             }
             const float rest = amount_here - number;

@@ -123,8 +123,11 @@ void GroupedCompletions::run(Search& search, const EarliestEnds& table, std::siz
             // An entry of a value tried before at this node leaves the same
             // rest, in a window the earlier one's holds; that one was
             // searched in full for an end at least as late.
+            // So is every one up to the next of a value not tried yet (see
+            // first_completions.cpp).
             const std::uint32_t same = same_.previous(i);
             if (same != SameEntries::kNone && same >= node.start) {
+                node.at = static_cast<std::uint32_t>(same_.next_new(i + 1, node.start, search.end));
                 continue;
             }
             const float rest = amount - number;

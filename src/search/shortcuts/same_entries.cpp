@@ -1,6 +1,7 @@
 // The previous positions with the same entry; see same_entries.h.
 #include "search/shortcuts/same_entries.h"
 
+#include <algorithm>
 #include <bit>
 #include <unordered_map>
 
@@ -24,6 +25,60 @@ SameEntries::SameEntries(const StoredList& list) {
             within_[position] = last_seen[bits] | kFirstOfValue;
         }
     }
+    const std::size_t blocks = (2 * period + kBlock - 1) / kBlock;
+    leaves_ = std::bit_ceil(std::max<std::size_t>(blocks, 1));
+    least_.assign(2 * leaves_, UINT32_MAX);
+    for (std::size_t position = 0; position < 2 * period; ++position) {
+        std::uint32_t& least = least_[leaves_ + position / kBlock];
+        least = std::min(least, link_key(position));
+    }
+    for (std::size_t node = leaves_; node-- > 1;) {
+        least_[node] = std::min(least_[2 * node], least_[2 * node + 1]);
+    }
+}
+
+std::uint32_t SameEntries::link_key(std::size_t position) const {
+    const std::uint32_t link = previous(position);
+    return link == kNone ? 0 : link + 1;
+}
+
+std::size_t SameEntries::next_new(std::size_t from, std::size_t start, std::size_t limit) const {
+    const auto bound = static_cast<std::uint32_t>(std::min<std::size_t>(start, UINT32_MAX - 1));
+    std::size_t position = from;
+    // The rest of the block of `from`.
+    for (; position < limit && position % kBlock != 0; ++position) {
+        if (link_key(position) <= bound) {
+            return position;
+        }
+    }
+    if (position >= limit) {
+        return limit;
+    }
+    // The first block from here on with a key at most the bound: up the
+    // tree until a right neighbour has one, then down to its leftmost.
+    std::size_t node = leaves_ + position / kBlock;
+    if (least_[node] > bound) {
+        for (;;) {
+            if (node == 1) {
+                return limit;
+            }
+            if (node % 2 == 0 && least_[node + 1] <= bound) {
+                node = node + 1;
+                break;
+            }
+            node /= 2;
+        }
+        while (node < leaves_) {
+            node = least_[2 * node] <= bound ? 2 * node : 2 * node + 1;
+        }
+        position = (node - leaves_) * kBlock;
+    }
+    for (; position < limit; ++position) {
+        if (link_key(position) <= bound) {
+            return position;
+        }
+    }
+    return limit;
 }
 
 std::uint32_t SameEntries::previous(std::size_t position) const {
