@@ -42,43 +42,42 @@ std::uint32_t SameEntries::link_key(std::size_t position) const {
     return link == kNone ? 0 : link + 1;
 }
 
-std::size_t SameEntries::next_new(std::size_t from, std::size_t start, std::size_t limit) const {
-    const auto bound = static_cast<std::uint32_t>(std::min<std::size_t>(start, UINT32_MAX - 1));
-    std::size_t position = from;
-    // The rest of the block of `from`.
-    for (; position < limit && position % kBlock != 0; ++position) {
-        if (link_key(position) <= bound) {
+std::size_t SameEntries::first_new_in(std::size_t from, std::size_t to, std::size_t start) const {
+    for (std::size_t position = from; position < to; ++position) {
+        if (link_key(position) <= start) {
             return position;
         }
     }
-    if (position >= limit) {
-        return limit;
+    return to;
+}
+
+std::size_t SameEntries::next_new(std::size_t from, std::size_t start, std::size_t limit) const {
+    // The rest of the block of `from`.
+    const std::size_t block_end = std::min(limit, (from + kBlock - 1) / kBlock * kBlock);
+    std::size_t position = first_new_in(from, block_end, start);
+    if (position < block_end || position >= limit) {
+        return position;
     }
-    // The first block from here on with a key at most the bound: up the
-    // tree until a right neighbour has one, then down to its leftmost.
+    // The first block from here on with a key at most `start`: up the tree
+    // until a right neighbour has one, then down to its leftmost.
     std::size_t node = leaves_ + position / kBlock;
-    if (least_[node] > bound) {
+    if (least_[node] > start) {
         for (;;) {
             if (node == 1) {
                 return limit;
             }
-            if (node % 2 == 0 && least_[node + 1] <= bound) {
+            if (node % 2 == 0 && least_[node + 1] <= start) {
                 node = node + 1;
                 break;
             }
             node /= 2;
         }
         while (node < leaves_) {
-            node = least_[2 * node] <= bound ? 2 * node : 2 * node + 1;
+            node = least_[2 * node] <= start ? 2 * node : 2 * node + 1;
         }
         position = (node - leaves_) * kBlock;
     }
-    for (; position < limit; ++position) {
-        if (link_key(position) <= bound) {
-            return position;
-        }
-    }
-    return limit;
+    return first_new_in(position, limit, start);
 }
 
 std::uint32_t SameEntries::previous(std::size_t position) const {

@@ -41,6 +41,9 @@ class SameEntries {
     // position plus one. The entry is new from `start` on when it is at
     // most `start`.
     std::uint32_t link_key(std::size_t position) const;
+    // The first position in [from, to) whose entry is new from `start` on,
+    // or `to`.
+    std::size_t first_new_in(std::size_t from, std::size_t to, std::size_t start) const;
 
     // Marks the first position of a value in a reading.
     static constexpr std::uint32_t kFirstOfValue = std::uint32_t{1} << 31;
