@@ -9,14 +9,15 @@ namespace {
 // The lines typed most, amounts such as "49.99" or "1200", read without the
 // scan: blanks, an optional sign, digits with at most one point, then the
 // end of the line, a blank or a carriage return. When the digits make a whole
-// number m of at most 2^24 and there are d <= 10 of them after the point,
-// both m and 10^d are floats exactly, and the division of one by the other,
-// rounded once, is the float nearest to the decimal: what the scan gives.
-// False for any other line, which is left to the scan.
+// number m of at most 2^24 and there are d of them after the point (at most
+// the eight digits read; 10^d is a float exactly up to d = 10), both m and
+// 10^d are floats exactly, and the division of one by the other, rounded
+// once, is the float nearest to the decimal: what the scan gives. False for
+// any other line, which is left to the scan.
 bool read_plain_decimal(const char* text, float& number) {
-    constexpr float kPowersOfTen[] = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F,
-                                      1e6F, 1e7F, 1e8F, 1e9F, 1e10F};
     constexpr int kMostDigits = 8;  // below 10^8, so no overflow before the check
+    constexpr float kPowersOfTen[kMostDigits + 1] = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F,
+                                                     1e5F, 1e6F, 1e7F, 1e8F};
     const char* p = text;
     while (*p == ' ' || *p == '\t') {
         ++p;
@@ -42,7 +43,7 @@ bool read_plain_decimal(const char* text, float& number) {
             break;
         }
     }
-    if (count == 0 || digits > (std::uint32_t{1} << 24) || decimals > 10) {
+    if (count == 0 || digits > (std::uint32_t{1} << 24)) {
         return false;
     }
     if (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r') {
