@@ -486,11 +486,24 @@ TEST(ReachTable, CompletableFromTheLastStarts) {
 // a sum, asked for ends in no order, in memory for one of them, a few, or
 // all: each answers as a table built for its end alone would, and so as the
 // plain search does, whichever tables made way for others; and so do they
-// once widened to more starts halfway, none of the narrower ones left.
+// once widened to more starts halfway, none of the narrower ones left. When
+// they wait for asks, an end has no table until it has been asked for as
+// often as they wait for, and has one from then on, made way for or widened.
 TEST(ReachTable, TablesOfTheLastStartsBeforeEachEnd) {
+    struct Restore {
+        ~Restore() {
+            set_asks_before_table(kAsksBeforeTable);
+        }
+    } restore;
     std::mt19937_64 random(61);
     for (const Kind kind : {Kind::kCents, Kind::kRepeatedCent, Kind::kWhole}) {
         for (int trial = 0; trial < 8; ++trial) {
+            // Tables that wait for asks, but none; that wait; that do not.
+            const TableTiming timing =
+                trial % 4 == 3 ? TableTiming::kFirstAsk : TableTiming::kAfterAsks;
+            set_asks_before_table(trial % 4 == 0 ? 0 : 1 + random() % 3);
+            const std::size_t waits = timing == TableTiming::kAfterAsks ? asks_before_table() : 0;
+            std::vector<bool> asked_before;
             std::vector<float> entries;
             const std::size_t length = 1 + random() % 16;
             for (std::size_t i = 0; i < length; ++i) {
@@ -503,13 +516,21 @@ TEST(ReachTable, TablesOfTheLastStartsBeforeEachEnd) {
             std::size_t starts = 1 + random() % 6;
             // Room for one table at a time, a few, or all of them.
             const std::size_t memory[] = {1, 4096, std::size_t{1} << 20};
-            NearEndTables tables(entry_at, starts, memory[trial % 3], {}, positive);
+            NearEndTables tables(entry_at, starts, memory[trial % 3], {}, positive, timing);
             for (int ask = 0; ask < 24; ++ask) {
                 if (ask == 12) {
                     starts += 1 + random() % 6;
                     tables.widen(starts, memory[(trial + 1) % 3]);
                 }
                 const std::size_t end = 1 + random() % length;
+                asked_before.resize(length + 1, false);
+                if (!asked_before[end]) {
+                    asked_before[end] = true;
+                    for (std::size_t k = 0; k < waits; ++k) {
+                        ASSERT_EQ(tables.at(end), nullptr) << "end " << end << ", ask " << k;
+                    }
+                }
+                ASSERT_NE(tables.at(end), nullptr) << "end " << end;
                 ASSERT_TRUE(tables.covers(end - 1, end));
                 ASSERT_FALSE(end > starts && tables.covers(end - starts - 1, end));
                 for (const float amount : amounts) {
@@ -518,7 +539,7 @@ TEST(ReachTable, TablesOfTheLastStartsBeforeEachEnd) {
                     }
                     for (std::size_t start = end > starts ? end - starts : 0; start <= end;
                          ++start) {
-                        ASSERT_EQ(tables.at(end).completable(amount, start),
+                        ASSERT_EQ(tables.at(end)->completable(amount, start),
                                   inner_search_completes(entry_at, amount, start, end))
                             << "entries" << describe(entries) << ", amount " << amount << ", start "
                             << start << ", end " << end;

@@ -232,12 +232,12 @@ const ReachTable* SearchRun::returns_near_end(std::uint32_t list, std::size_t be
         const StoredList& stored = state.list;
         state.returns = std::make_unique<NearEndTables>(
             [&stored](std::size_t position) { return stored.at(position); }, kReturnStarts,
-            kReturnTableMemory, starting_.ranges);
+            kReturnTableMemory, starting_.ranges, every_amount(), TableTiming::kAfterAsks);
     }
     if (state.returns_asked++ == widening_work()) {
         state.returns->widen(kWideReturnStarts, kWideReturnTableMemory);
     }
-    return state.returns->covers(begin, end) ? &state.returns->at(end) : nullptr;
+    return state.returns->covers(begin, end) ? state.returns->at(end) : nullptr;
 }
 
 bool SearchRun::can_return_to_start(std::uint32_t list, float rest, std::size_t begin,

@@ -124,8 +124,9 @@ class SearchRun {
     static const FitIndex& fit_of(ListState& state);
     FirstCompletions& completions_of(std::uint32_t list);
     // The table of amounts that may lead back to a starting level, for
-    // windows [begin, end) of the list, worked out for `end` the first time;
-    // null when there is none for such a window.
+    // windows [begin, end) of the list, worked out for `end` once it has
+    // been asked for often enough (reach_table.h); null when there is none
+    // for such a window, or none yet.
     const ReachTable* returns_near_end(std::uint32_t list, std::size_t begin, std::size_t end);
     bool can_return_to_start(std::uint32_t list, float rest, std::size_t begin, std::size_t end,
                              const ReachTable* returns) const;

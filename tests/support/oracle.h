@@ -9,5 +9,7 @@
 // Runs the program's search and the reference on `numbers` and `sum`, each on
 // fresh state: they must print the same listing byte for byte and leave the
 // rotation counter at the same value. An empty string when they do, else a
-// report of the input, both listings and both counters.
+// report of the input, both listings and both counters. The search runs
+// twice: as the program runs it, and with every table of the last starts
+// before an end worked out at once (reach_table.h).
 std::string reference_difference(const NumberList& numbers, float sum);

@@ -123,9 +123,14 @@ void FirstCompletions::prepare() {
         most = std::nextafter(static_cast<float>(most), std::numeric_limits<float>::infinity());
     }
     amounts_ = {key_of(std::numeric_limits<float>::denorm_min()), key_of(static_cast<float>(most))};
+    // Without negative entries a table of the last starts holds no amount
+    // above the sum, and is soon worked out; with them it holds all that
+    // the choices of those entries make, and waits for its end to be asked
+    // for often.
     near_end_ = std::make_unique<NearEndTables>(
         [this](std::size_t position) { return list_.at(position); }, kSuffix, kSuffixTableMemory,
-        std::vector<KeyRange>{}, amounts_);
+        std::vector<KeyRange>{}, amounts_,
+        signed_ ? TableTiming::kAfterAsks : TableTiming::kFirstAsk);
     fruitless_ = fresh_fruitless();
     grid_ = find_grid(*list_.entries, largest_);
     // The grid's tables once the searches have done about as much work as
@@ -325,11 +330,14 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
     }
     // Most branches of a search lie near the end of its window, where few
     // entries are left: a table of the last kSuffix starts before each end
-    // answers for them exactly. (With negative entries the amounts a window
+    // answers for them exactly, once the end has been asked about often
+    // enough to pay for it. (With negative entries the amounts a window
     // can make are too many for a table over the whole window.) Whole
     // numbers add up exactly, and the grid tells as much for less.
     if (!grid_.exact && near_end_->covers(start, end)) {
-        return near_end_->at(end).completable(amount, start) ? end : start;
+        if (const ReachTable* near = near_end_->at(end)) {
+            return near->completable(amount, start) ? end : start;
+        }
     }
     // The table of the earliest end at or after this one, then the grid:
     // the table rules out most of what the grid does, and more.

@@ -368,13 +368,29 @@ KeyRange every_amount() {
             key_of(std::numeric_limits<float>::infinity())};
 }
 
+namespace {
+
+std::size_t asks_before_building = kAsksBeforeTable;
+
+}  // namespace
+
+void set_asks_before_table(std::size_t asks) {
+    asks_before_building = asks;
+}
+
+std::size_t asks_before_table() {
+    return asks_before_building;
+}
+
 NearEndTables::NearEndTables(std::function<float(std::size_t)> entry_at, std::size_t starts,
-                             std::size_t memory, std::vector<KeyRange> landing, KeyRange amounts)
+                             std::size_t memory, std::vector<KeyRange> landing, KeyRange amounts,
+                             TableTiming timing)
     : entry_at_(std::move(entry_at)),
       starts_(starts),
       memory_(memory),
       landing_(std::move(landing)),
-      amounts_(amounts) {}
+      amounts_(amounts),
+      timing_(timing) {}
 
 void NearEndTables::widen(std::size_t starts, std::size_t memory) {
     starts_ = starts;
@@ -385,17 +401,24 @@ void NearEndTables::widen(std::size_t starts, std::size_t memory) {
     last_ = nullptr;
 }
 
-const ReachTable& NearEndTables::at(std::size_t end) {
+const ReachTable* NearEndTables::at(std::size_t end) {
     // Searches ask about one end many times in a row.
     if (last_ != nullptr && last_end_ == end) {
-        return *last_;
+        return last_;
     }
     const auto known = tables_.find(end);
     if (known != tables_.end()) {
         uses_.splice(uses_.end(), uses_, known->second.use);
         last_end_ = end;
         last_ = &known->second.table;
-        return *last_;
+        return last_;
+    }
+    if (timing_ == TableTiming::kAfterAsks && asks_before_building != 0) {
+        std::size_t& asked = asked_[end];
+        if (asked < asks_before_building) {
+            ++asked;
+            return nullptr;
+        }
     }
     const std::size_t lowest = end > starts_ ? end - starts_ : 0;
     ReachTable table = build_reach_table(entry_at_, end, amounts_, SIZE_MAX, nullptr, lowest,
@@ -411,5 +434,5 @@ const ReachTable& NearEndTables::at(std::size_t end) {
     last_end_ = end;
     last_ =
         &tables_.emplace(end, Held{std::move(table), std::prev(uses_.end())}).first->second.table;
-    return *last_;
+    return last_;
 }

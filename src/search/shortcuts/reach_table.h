@@ -120,18 +120,34 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
 // Every key, from minus to plus infinity.
 KeyRange every_amount();
 
+// How many times an end is asked for before the tables of the last starts
+// (NearEndTables) that wait for asks work out its table. With negative
+// entries a table over a dozen of them holds every amount some choice of
+// them makes, thousands of ranges, and one asked question costs about what
+// one range does: short searches end before so many questions about an end
+// pay for its table. A search that needs the table asks that many more at
+// most. kAsksBeforeTable, unless the tests set another.
+inline constexpr std::size_t kAsksBeforeTable = 1024;
+void set_asks_before_table(std::size_t asks);
+std::size_t asks_before_table();
+
+// When the tables of the last starts work out the table of an end: the
+// first time it is asked for, or once it has been asks_before_table()
+// times.
+enum class TableTiming : std::uint8_t { kFirstAsk, kAfterAsks };
+
 // Tables of the amounts for the last `starts` starts before each end of
-// the windows of a list, each worked out the first time its end is asked
-// for: of the amounts the search completes, or, with `landing` ranges, of
-// those from which it enters a search for an amount in them. They take at
-// most about `memory` bytes; past that the tables asked for least recently
-// make way.
+// the windows of a list, each worked out when `timing` says: of the amounts
+// the search completes, or, with `landing` ranges, of those from which it
+// enters a search for an amount in them. They take at most about `memory`
+// bytes; past that the tables asked for least recently make way, and are
+// worked out again when next asked for.
 class NearEndTables {
   public:
     // For amounts with keys in `amounts` (all of them by default).
     NearEndTables(std::function<float(std::size_t)> entry_at, std::size_t starts,
                   std::size_t memory, std::vector<KeyRange> landing = {},
-                  KeyRange amounts = every_amount());
+                  KeyRange amounts = every_amount(), TableTiming timing = TableTiming::kFirstAsk);
 
     // Whether the window [begin, end) starts close enough to its end for
     // the table of that end to answer for it.
@@ -139,8 +155,9 @@ class NearEndTables {
         return begin + starts_ >= end;
     }
 
-    // The table for windows that end at `end`.
-    const ReachTable& at(std::size_t end);
+    // The table for windows that end at `end`; null while the end has been
+    // asked for fewer times than the timing waits for.
+    const ReachTable* at(std::size_t end);
 
     // From now on, tables of the last `starts` starts before each end, in
     // at most about `memory` bytes; the tables held so far are let go.
@@ -153,11 +170,14 @@ class NearEndTables {
     std::size_t held_ = 0;           // bytes the tables take
     std::vector<KeyRange> landing_;  // none: the completable amounts
     KeyRange amounts_;
+    TableTiming timing_;
     struct Held {
         ReachTable table;
         std::list<std::size_t>::iterator use;  // its place in uses_
     };
     std::unordered_map<std::size_t, Held> tables_;
+    // How often each end has been asked for, up to the times it waits for.
+    std::unordered_map<std::size_t, std::size_t> asked_;
     std::list<std::size_t> uses_;  // the ends held, asked for least recently first
     std::size_t last_end_ = 0;     // the end asked for last, and its table
     const ReachTable* last_ = nullptr;
