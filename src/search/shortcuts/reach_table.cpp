@@ -371,6 +371,10 @@ KeyRange every_amount() {
 namespace {
 
 std::size_t asks_before_building = kAsksBeforeTable;
+// Ends whose asks are counted at most; past that the counts start again,
+// so that they take little room however many ends a long list has. That
+// only puts some tables off.
+constexpr std::size_t kMostEndsCounted = std::size_t{1} << 14;
 
 }  // namespace
 
@@ -414,6 +418,9 @@ const ReachTable* NearEndTables::at(std::size_t end) {
         return last_;
     }
     if (timing_ == TableTiming::kAfterAsks && asks_before_building != 0) {
+        if (asked_.size() >= kMostEndsCounted) {
+            asked_.clear();
+        }
         std::size_t& asked = asked_[end];
         if (asked < asks_before_building) {
             ++asked;

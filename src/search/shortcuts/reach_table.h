@@ -176,7 +176,8 @@ class NearEndTables {
         std::list<std::size_t>::iterator use;  // its place in uses_
     };
     std::unordered_map<std::size_t, Held> tables_;
-    // How often each end has been asked for, up to the times it waits for.
+    // How often each end has been asked for, up to the times it waits for
+    // (for a bounded number of ends: see reach_table.cpp).
     std::unordered_map<std::size_t, std::size_t> asked_;
     std::list<std::size_t> uses_;  // the ends held, asked for least recently first
     std::size_t last_end_ = 0;     // the end asked for last, and its table
