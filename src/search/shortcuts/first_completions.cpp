@@ -330,10 +330,11 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
     }
     // Most branches of a search lie near the end of its window, where few
     // entries are left: a table of the last kSuffix starts before each end
-    // answers for them exactly, once the end has been asked about often
-    // enough to pay for it. (With negative entries the amounts a window
-    // can make are too many for a table over the whole window.) Whole
-    // numbers add up exactly, and the grid tells as much for less.
+    // answers for them exactly (with negative entries, once the end has been
+    // asked about often enough to pay for it: see prepare()). (With negative
+    // entries the amounts a window can make are too many for a table over
+    // the whole window.) Whole numbers add up exactly, and the grid tells as
+    // much for less.
     if (!grid_.exact && near_end_->covers(start, end)) {
         if (const ReachTable* near = near_end_->at(end)) {
             return near->completable(amount, start) ? end : start;
