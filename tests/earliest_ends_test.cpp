@@ -230,6 +230,40 @@ TEST(EarliestEnds, GiveUpWhenCompletionsStrayFromTheCentres) {
     EXPECT_EQ(kept.outcome(), EarliestEnds::Outcome::kComplete);
 }
 
+// A list whose few small amounts lie some 300 entries apart, past amounts
+// above the sum that change nothing: the same amount's label falls at starts
+// that far apart, and its cells span many blocks. The table must tell what
+// the plain search completes all the same.
+TEST(EarliestEnds, KeepChangesManyStartsApart) {
+    std::mt19937_64 random(4242);
+    std::vector<float> entries;
+    for (int run = 0; run < 3; ++run) {
+        for (int k = 0; k < 6; ++k) {
+            entries.push_back(typed_cents(1 + random() % 40000));
+        }
+        entries.insert(entries.end(), 140, read_as_typed("900.00"));
+    }
+    const float sum = read_as_typed("600.00");
+    const CellGrid grid(100.0, sum);
+    ASSERT_TRUE(grid.usable());
+    const auto entry_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
+    const std::vector<float> amounts = amounts_for(entries, sum, 100.0, random);
+    const std::size_t positions = 2 * entries.size();
+    const std::size_t lo = positions - 200;
+    const EarliestEnds table(grid, entries, sum, lo, positions, 0, std::size_t{64} << 20);
+    ASSERT_EQ(table.outcome(), EarliestEnds::Outcome::kComplete);
+    NothingFound nothing;
+    for (const float amount : amounts) {
+        for (int window = 0; window < 2; ++window) {
+            const std::size_t end = lo + 1 + random() % 200;
+            const std::size_t start = random() % end;
+            EXPECT_EQ(table.completable(amount, start, end),
+                      inner_search_completes(entry_at, amount, start, end, &nothing))
+                << "amount " << amount << ", window [" << start << ", " << end << ")";
+        }
+    }
+}
+
 // A table that would keep more changes than its memory allows gives up too,
 // and says which way.
 TEST(EarliestEnds, GiveUpBeyondTheirMemory) {

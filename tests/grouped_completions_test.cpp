@@ -156,12 +156,12 @@ TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
         const FitIndex fit(entries);
         const SameEntries same(list);
         const std::size_t period = entries.size();
-        // A table takes some 120 bytes a cell whatever its changes, and
-        // three a change, at least one for each amount it labels. A little
+        // A table takes some 80 bytes a cell whatever its changes, and two
+        // or so a change, at least one for each amount it labels. A little
         // memory: the least of a few steps up from that which is enough.
         std::size_t memory = std::size_t{32} << 20;
         if (c.little_memory) {
-            memory = grid.cells() * 120;
+            memory = grid.cells() * 80;
             while (
                 !GroupedCompletions(list, fit, same, grid, total, 2 * period, memory).complete()) {
                 memory += memory / 8;

@@ -151,21 +151,18 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
       // 2^-21 leaves room for the product's rounding.
       biggest_(static_cast<double>(largest) * (1.0 + 0x1p-21)),
       lo_(lo),
-      hi_(hi),
-      bottom_(bottom) {
+      hi_(hi) {
     // Starts are kept in 16 bits, labels in 8.
     if (!grid.usable() || entries.empty() || hi <= bottom || hi - bottom > 0xFFFF || lo >= hi ||
         hi - lo > 254) {
         outcome_ = Outcome::kTooManyChanges;
         return;
     }
-    // Per cell: its counts, with its labels while sweeping or where its
-    // changes lie once they are kept; per block and start, how many changes
-    // it had. Three bytes a change.
-    constexpr std::size_t kPerCell =
-        CellGrid::kLabelledLanes +
-        std::max<std::size_t>(kRowBytes, (CellGrid::kLabelledLanes + 1) * sizeof(std::uint16_t) +
-                                             sizeof(std::uint32_t));
+    // Per cell: its labels while sweeping, or where its changes lie once
+    // they are kept; per block and start, how many records it had. Two
+    // bytes a record.
+    constexpr std::size_t kPerCell = std::max<std::size_t>(
+        kRowBytes, (CellGrid::kLabelledLanes + 1) * sizeof(std::uint16_t) + sizeof(std::uint32_t));
     const std::size_t blocks = (grid.cells() + kBlockCells - 1) / kBlockCells;
     const std::size_t fixed =
         grid.cells() * kPerCell + blocks * (hi - bottom) * sizeof(std::uint32_t);
@@ -173,7 +170,7 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
         outcome_ = Outcome::kTooManyChanges;
         return;
     }
-    most_changes_ = (memory - fixed) / 3;
+    most_records_ = (memory - fixed) / 2;
     labels_.assign((grid.cells() + 2) * kRowBytes, kNone);
     blocks_.resize(blocks);
     for (std::size_t position = hi; position-- > bottom;) {
@@ -183,27 +180,37 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
         }
         for (Block& block : blocks_) {
             block.after_start.push_back(static_cast<std::uint32_t>(block.logged));
+            block.cursor = kBlockCells;
         }
     }
     labels_ = std::vector<std::uint8_t>();
     if (outcome_ == Outcome::kComplete) {
-        // Where each cell's and lane's changes go, within the cell's block.
         constexpr std::size_t kLanePlaces = CellGrid::kLabelledLanes + 1;
         const std::size_t cells = grid.cells();
-        // How many changes each lane had, from the logs: counted during the
-        // sweep, they would take a place in memory apart from the label's
-        // at every change.
-        counts_.assign(cells * CellGrid::kLabelledLanes, 0);
+        // How many records each lane's changes take once kept, from the
+        // logs: one each, and one more for a change 256 starts or more
+        // after the lane's one before. Then where each lane's records begin
+        // within its cell's, and each cell's within its block's.
+        lane_first_.assign(cells * kLanePlaces, 0);
+        std::vector<std::uint32_t> last_step(kBlockCells * CellGrid::kLabelledLanes);
         for (std::size_t k = 0; k < blocks_.size(); ++k) {
             const Block& block = blocks_[k];
-            for (std::size_t c = 0; c < block.logged; ++c) {
-                const std::uint8_t* change = change_at(block.log, c);
-                const std::size_t cell = k * kBlockCells + change[0];
-                ++counts_[cell * CellGrid::kLabelledLanes + change[1] - kFirstLabelled];
+            std::uint16_t* counts = lane_first_.data() + k * kBlockCells * kLanePlaces;
+            std::fill(last_step.begin(), last_step.end(), 0);
+            std::size_t from = 0;
+            for (std::size_t step = 1; step <= block.after_start.size(); ++step) {
+                const std::size_t to = block.after_start[step - 1];
+                for_each_change(
+                    block, from, to, [&](std::size_t within, std::size_t lane, std::uint8_t) {
+                        std::uint32_t& last = last_step[within * CellGrid::kLabelledLanes + lane];
+                        counts[within * kLanePlaces + lane] = static_cast<std::uint16_t>(
+                            counts[within * kLanePlaces + lane] + (step - last >= 256 ? 2 : 1));
+                        last = static_cast<std::uint32_t>(step);
+                    });
+                from = to;
             }
         }
         cell_first_.assign(cells + 1, 0);
-        lane_first_.assign(cells * kLanePlaces, 0);
         std::size_t running = 0;
         for (std::size_t cell = 0; cell < cells; ++cell) {
             if (cell % kBlockCells == 0) {
@@ -211,28 +218,28 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
             }
             cell_first_[cell] = static_cast<std::uint32_t>(running);
             std::uint16_t within = 0;
-            for (std::size_t lane = 0; lane < CellGrid::kLabelledLanes; ++lane) {
-                within = static_cast<std::uint16_t>(
-                    within + counts_[cell * CellGrid::kLabelledLanes + lane]);
+            for (std::size_t lane = 0; lane < kLanePlaces; ++lane) {
+                const std::uint16_t count = lane_first_[cell * kLanePlaces + lane];
                 lane_first_[cell * kLanePlaces + lane] = within;
+                within = static_cast<std::uint16_t>(within + count);
             }
-            lane_first_[cell * kLanePlaces + CellGrid::kLabelledLanes] = within;
             running += within;
         }
-        counts_ = std::vector<std::uint8_t>();
         for (std::size_t k = 0; k < blocks_.size(); ++k) {
-            keep_changes(blocks_[k], k * kBlockCells);
+            const std::size_t first_cell = k * kBlockCells;
+            const std::size_t last_cell = std::min(cells, first_cell + kBlockCells) - 1;
+            keep_changes(blocks_[k], first_cell,
+                         cell_first_[last_cell] +
+                             lane_first_[last_cell * kLanePlaces + CellGrid::kLabelledLanes]);
         }
     }
-    counts_ = std::vector<std::uint8_t>();
 }
 
 std::size_t EarliestEnds::bytes() const {
-    std::size_t kept = sizeof(*this) + labels_.size() + counts_.size() +
-                       cell_first_.size() * sizeof(std::uint32_t) +
+    std::size_t kept = sizeof(*this) + labels_.size() + cell_first_.size() * sizeof(std::uint32_t) +
                        lane_first_.size() * sizeof(std::uint16_t);
     for (const Block& block : blocks_) {
-        kept += (block.log.size() + block.kept.size()) * 3 * kChunkChanges +
+        kept += (block.log.size() + block.kept.size()) * 2 * kChunkRecords +
                 block.after_start.size() * sizeof(std::uint32_t);
     }
     return kept;
@@ -333,37 +340,86 @@ void EarliestEnds::step(std::size_t position) {
     }
 }
 
+void EarliestEnds::start_log_chunk(Block& block) {
+    for (; block.log_room != 0; --block.log_room, ++block.logged, ++record_count_) {
+        block.log_end[0] = kPad;
+        block.log_end[1] = 0;
+        block.log_end += 2;
+    }
+    // Left uninitialised: only what is written takes memory.
+    block.log.emplace_back(new std::uint8_t[2 * kChunkRecords]);
+    block.log_end = block.log.back().get();
+    block.log_room = kChunkRecords;
+}
+
 inline void EarliestEnds::note_changes(std::size_t cell, std::uint64_t lanes) {
     if ((lanes & kUnlabelledLanes) != 0) {
         outcome_ = Outcome::kStrayed;
         return;
     }
-    const std::uint8_t* labels = row(cell);
-    Block& block = blocks_[cell / kBlockCells];
-    const auto within = static_cast<std::uint8_t>(cell % kBlockCells);
-    std::size_t count = 0;
-    std::size_t room = block.log_room;
-    std::uint8_t* at = block.log_end;
-    for (; lanes != 0; lanes &= lanes - 1, ++count) {
-        if (room == 0) {
-            // Left uninitialised: only what is written takes memory.
-            block.log.emplace_back(new std::uint8_t[3 * kChunkChanges]);
-            at = block.log.back().get();
-            room = kChunkChanges;
-        }
-        const int lane = std::countr_zero(lanes);
-        at[0] = within;
-        at[1] = static_cast<std::uint8_t>(lane);
-        at[2] = labels[lane];
-        at += 3;
-        --room;
+    if (lanes == 0) {
+        return;
     }
+    Block& block = blocks_[cell / kBlockCells];
+    // A row's changes take a record each and two more at most; they go in
+    // one chunk.
+    if (block.log_room < kLanes + 2) {
+        start_log_chunk(block);
+    }
+    std::uint8_t* at = block.log_end;
+    const auto record = [&at](std::size_t first, std::uint8_t second) {
+        at[0] = static_cast<std::uint8_t>(first);
+        at[1] = second;
+        at += 2;
+    };
+    // A start's changes come down the cells; were one to come above the
+    // last, the log starts again from the top of the block.
+    const std::size_t within = cell % kBlockCells;
+    if (within > block.cursor) {
+        record(kSkip, 0);
+        block.cursor = kBlockCells;
+    }
+    std::size_t gap = block.cursor - within;
+    if (gap > 3) {
+        record((gap >> 8) << 6 | kSkip, static_cast<std::uint8_t>(gap & 0xFF));
+        gap = 0;
+    }
+    block.cursor = within;
+    const std::uint8_t* labels = row(cell);
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int lane = std::countr_zero(lanes);
+        record(gap << 6 | static_cast<std::size_t>(lane - kFirstLabelled), labels[lane]);
+        gap = 0;
+        ++change_count_;
+    }
+    const auto written = static_cast<std::size_t>(at - block.log_end) / 2;
     block.log_end = at;
-    block.log_room = room;
-    block.logged += count;
-    change_count_ += count;
-    if (change_count_ > most_changes_) {
+    block.log_room -= written;
+    block.logged += written;
+    record_count_ += written;
+    if (record_count_ > most_records_) {
         outcome_ = Outcome::kTooManyChanges;
+    }
+}
+
+template <typename Change>
+void EarliestEnds::for_each_change(const Block& block, std::size_t from, std::size_t to,
+                                   Change&& change) const {
+    std::size_t cursor = kBlockCells;
+    for (std::size_t k = from; k < to; ++k) {
+        const std::uint8_t* record = record_at(block.log, k);
+        const std::size_t code = record[0] & 63U;
+        const std::size_t high = record[0] >> 6U;
+        if (code == kPad) {
+            continue;
+        }
+        if (code == kSkip) {
+            const std::size_t skip = high << 8 | record[1];
+            cursor = skip == 0 ? kBlockCells : cursor - skip;
+            continue;
+        }
+        cursor -= high;
+        change(cursor, code, record[1]);
     }
 }
 
@@ -464,43 +520,46 @@ void EarliestEnds::lanes_one_by_one(std::size_t cell, float x, std::uint8_t ends
     note_changes(cell, lowered);
 }
 
-void EarliestEnds::keep_changes(Block& block, std::size_t first_cell) {
-    // Filled from the earliest start up, each lane from its end back.
+void EarliestEnds::keep_changes(Block& block, std::size_t first_cell, std::size_t records) {
     constexpr std::size_t kLanePlaces = CellGrid::kLabelledLanes + 1;
-    const std::size_t count = block.logged;
-    for (std::size_t k = 0; k < count; k += kChunkChanges) {
-        block.kept.emplace_back(new std::uint8_t[3 * kChunkChanges]);
+    for (std::size_t k = 0; k < records; k += kChunkRecords) {
+        block.kept.emplace_back(new std::uint8_t[2 * kChunkRecords]);
     }
-    std::uint16_t* lane_first = lane_first_.data() + first_cell * kLanePlaces;
-    const std::uint32_t* cell_first = cell_first_.data() + first_cell;
-    std::size_t k = count;
-    // The changes made at the step-th start, counted from hi - 1 down, are
-    // those logged after the step before it; read from the last back.
-    for (std::size_t step = block.after_start.size(); step-- > 0;) {
-        const std::size_t from = step == 0 ? 0 : block.after_start[step - 1];
-        const std::size_t since = hi_ - 1 - step - bottom_;
-        const auto since_low = static_cast<std::uint8_t>(since & 0xFF);
-        const auto since_high = static_cast<std::uint8_t>(since >> 8);
-        while (k > from) {
-            // The changes of one chunk at a time.
-            const std::size_t chunk = (k - 1) / kChunkChanges;
-            const std::size_t chunk_first = std::max(from, chunk * kChunkChanges);
-            const std::uint8_t* change = block.log[chunk].get() + 3 * (k - chunk * kChunkChanges);
-            for (; k > chunk_first; --k) {
-                change -= 3;
-                const std::size_t within = change[0];
-                const std::size_t lane = change[1] - static_cast<std::size_t>(kFirstLabelled);
-                const std::size_t place =
-                    cell_first[within] + --lane_first[within * kLanePlaces + lane];
-                std::uint8_t* kept = change_at(block.kept, place);
-                kept[0] = since_low;
-                kept[1] = since_high;
-                kept[2] = change[2];
-            }
-            if (k == chunk * kChunkChanges) {
-                block.log[chunk].reset();
-            }
+    const std::size_t cells = std::min(kBlockCells, grid_.cells() - first_cell);
+    // Where each lane's next record goes, and the step of its last change.
+    std::vector<std::uint32_t> next(cells * kLanePlaces);
+    for (std::size_t within = 0; within < cells; ++within) {
+        for (std::size_t lane = 0; lane < kLanePlaces; ++lane) {
+            next[within * kLanePlaces + lane] =
+                cell_first_[first_cell + within] +
+                lane_first_[(first_cell + within) * kLanePlaces + lane];
         }
+    }
+    std::vector<std::uint32_t> last_step(cells * CellGrid::kLabelledLanes, 0);
+    std::size_t from = 0;
+    std::size_t given_back = 0;
+    for (std::size_t step = 1; step <= block.after_start.size(); ++step) {
+        const std::size_t to = block.after_start[step - 1];
+        for_each_change(
+            block, from, to, [&](std::size_t within, std::size_t lane, std::uint8_t label) {
+                std::uint32_t& last = last_step[within * CellGrid::kLabelledLanes + lane];
+                const std::size_t steps = step - last;
+                last = static_cast<std::uint32_t>(step);
+                std::uint32_t& place = next[within * kLanePlaces + lane];
+                if (steps >= 256) {
+                    std::uint8_t* far = record_at(block.kept, place++);
+                    far[0] = static_cast<std::uint8_t>(steps >> 8);
+                    far[1] = kFar;
+                }
+                std::uint8_t* kept = record_at(block.kept, place++);
+                kept[0] = static_cast<std::uint8_t>(steps & 0xFF);
+                kept[1] = label;
+            });
+        // The chunks of the log read to the end are given back at once.
+        for (; given_back < to / kChunkRecords; ++given_back) {
+            block.log[given_back].reset();
+        }
+        from = to;
     }
     block.log = Chunks();
     block.after_start = std::vector<std::uint32_t>();
@@ -543,21 +602,32 @@ bool EarliestEnds::completable(float amount, std::size_t start, std::size_t end)
     if (lane < kFirstLabelled || lane > kLastLabelled) {
         return false;
     }
+    if (start >= hi_) {
+        return false;  // an empty window
+    }
     constexpr std::size_t kLanePlaces = CellGrid::kLabelledLanes + 1;
     const std::size_t places = cell * kLanePlaces + static_cast<std::size_t>(lane - kFirstLabelled);
     const Block& block = blocks_[cell / kBlockCells];
     const std::size_t from = cell_first_[cell] + lane_first_[places];
     const std::size_t to = cell_first_[cell] + lane_first_[places + 1];
     // The label at `start`: that of the last change made at `start` or
-    // after it, the latest starts coming first.
-    const std::size_t since = start - bottom_;
+    // after it, the latest starts coming first. Steps count the starts
+    // from hi down, hi - 1 being the first.
+    const std::size_t at_start = hi_ - start;
+    std::size_t step = 0;
     std::uint8_t label = kNone;
     for (std::size_t k = from; k < to; ++k) {
-        const std::uint8_t* kept = change_at(block.kept, k);
-        if ((kept[0] | (std::size_t{kept[1]} << 8)) < since) {
+        const std::uint8_t* kept = record_at(block.kept, k);
+        std::size_t steps = kept[0];
+        if (kept[1] == kFar) {
+            kept = record_at(block.kept, ++k);
+            steps = steps << 8 | kept[0];
+        }
+        step += steps;
+        if (step > at_start) {
             break;
         }
-        label = kept[2];
+        label = kept[1];
     }
     return label != kNone && lo_ + label <= end;
 }

@@ -88,25 +88,48 @@ class EarliestEnds {
     // given back before the next is.
     static constexpr std::size_t kBlockCells = 256;
 
-    // One block of cells: its changes in the order they happened (cell
-    // within the block, lane, label), how many there were after each start,
-    // then the same kept lane by lane (start less `bottom` in two bytes,
-    // label), per lane the latest start first. Both in chunks of the same
-    // size, three bytes a change, so that the chunks the log gives back are
-    // those the kept changes take.
-    static constexpr std::size_t kChunkChanges = 1024;
+    // One block of cells: its changes in the order they happened, and how
+    // many records they took after each start; then the same kept lane by
+    // lane, the latest start first. Two bytes a record, in chunks of the
+    // same size, so that the chunks the log gives back are those the kept
+    // changes take.
+    //
+    // The log of a start goes down the block's cells: a record (gap << 6 |
+    // lane - kFirstLabelled, label) is a change of that lane in the cell
+    // `gap` (0 to 3) below the one before (below the block at first); a
+    // record (skip >> 8 << 6 | kSkip, skip & 0xFF) moves that many cells
+    // down with no change (to the top of the block for a skip of 0); a
+    // record (kPad, 0) fills the end of a chunk.
+    //
+    // Kept, a lane's records are (steps, label): the change came `steps`
+    // starts after the one before (after the start above hi at first). A
+    // record (steps >> 8, kFar) comes before one that came 256 starts or
+    // more after the one before, which then holds steps & 0xFF; no label
+    // is kFar, as labels only fall from it.
+    static constexpr std::size_t kChunkRecords = 2048;
+    static constexpr std::uint8_t kSkip = 63;
+    static constexpr std::uint8_t kPad = 62;
+    static constexpr std::uint8_t kFar = 0xFF;
     using Chunks = std::vector<std::unique_ptr<std::uint8_t[]>>;
     struct Block {
         Chunks log;
-        std::uint8_t* log_end = nullptr;  // where the next change goes in the last chunk
+        std::uint8_t* log_end = nullptr;  // where the next record goes in the last chunk
         std::size_t log_room = 0;         // and how many more it holds
         std::size_t logged = 0;
+        std::size_t cursor = kBlockCells;  // the cell of the start's last change
         std::vector<std::uint32_t> after_start;
         Chunks kept;
     };
-    static std::uint8_t* change_at(const Chunks& chunks, std::size_t k) {
-        return chunks[k / kChunkChanges].get() + 3 * (k % kChunkChanges);
+    static std::uint8_t* record_at(const Chunks& chunks, std::size_t k) {
+        return chunks[k / kChunkRecords].get() + 2 * (k % kChunkRecords);
     }
+    void start_log_chunk(Block& block);
+    // Calls `change(cell, lane, label)` for each change of a block logged at
+    // one start, records [from, to), the cell within the block and the lane
+    // among the labelled ones.
+    template <typename Change>
+    void for_each_change(const Block& block, std::size_t from, std::size_t to,
+                         Change&& change) const;
 
     // Rows of one run: cells whose lanes keep one exponent and whose rests
     // another, so that a row's rests are a fixed function of its centre's
@@ -139,24 +162,24 @@ class EarliestEnds {
     std::uint8_t* row(std::size_t cell) {
         return labels_.data() + (cell + 1) * kRowBytes;
     }
-    void keep_changes(Block& block, std::size_t first_cell);
+    void keep_changes(Block& block, std::size_t first_cell, std::size_t records);
 
     const CellGrid& grid_;
     const std::vector<float>& entries_;
     double biggest_;  // no entry above this can be taken or ended on
     std::size_t lo_;
     std::size_t hi_;
-    std::size_t bottom_;
-    std::size_t most_changes_ = 0;
+    std::size_t most_records_ = 0;
     Outcome outcome_ = Outcome::kComplete;
     std::size_t change_count_ = 0;
+    std::size_t record_count_ = 0;
     // The labels as the sweep goes, a row per cell and a row of none before
     // and after them.
     std::vector<std::uint8_t> labels_;
     std::vector<Block> blocks_;
-    // Per cell and labelled lane: how many changes (once swept), then,
-    // per cell, where each lane's changes begin within its block's.
-    std::vector<std::uint8_t> counts_;
+    // Once swept, per cell and labelled lane: how many records its changes
+    // take, then where they begin within the cell's; per cell, where its
+    // records begin within its block's.
     std::vector<std::uint32_t> cell_first_;
     std::vector<std::uint16_t> lane_first_;
 };

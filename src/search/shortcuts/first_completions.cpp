@@ -42,11 +42,13 @@ constexpr std::size_t kWideSuffixTableMemory = std::size_t{20} << 20;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // The tables of the searches worked out all together take at most this
-// much, and about this much per cell of the grid whatever their changes
-// (earliest_ends.cpp). A branch looked at one by one costs about as much as
-// this many rows of them.
-constexpr std::size_t kGroupedMemory = std::size_t{44} << 20;
-constexpr double kGroupedBytesPerCell = 120.0;
+// much (so that with what the run keeps beside them it stays within 64
+// MB), and about this much per cell of the grid whatever their changes
+// (earliest_ends.cpp); a grid whose cells would take more than half of it
+// leaves too little for the changes. A branch looked at one by one
+// costs about as much as this many rows of them.
+constexpr std::size_t kGroupedMemory = std::size_t{40} << 20;
+constexpr double kGroupedBytesPerCell = 80.0;
 constexpr double kRowsPerBranch = 22.0;
 // A range worked on in a reachability table costs about this much of a branch.
 constexpr double kRangesPerBranch = 20.0;
