@@ -20,6 +20,7 @@
 #include "dialogue/read_number.h"
 #include "search/shortcuts/cell_table.h"
 #include "search/shortcuts/float_keys.h"
+#include "search/shortcuts/given_back_memory.h"
 #include "search/shortcuts/reach_table.h"
 #include "support/generated_lists.h"
 #include "support/inner_search.h"
@@ -368,6 +369,49 @@ TEST(ReachTable, ATableOverItsBudgetCountsEverythingAsCompletable) {
         EXPECT_TRUE(roomy.complete()) << describe(entries);
         EXPECT_EQ(work, full_work);
     }
+}
+
+// A table of some hundred thousand ranges, whose pieces give back their
+// pages as they are laid out, is the table built with every page kept; and
+// a block that gives back some pages keeps every byte outside them.
+TEST(ReachTable, PiecesGiveBackTheirPagesOnlyOnceRead) {
+    std::mt19937_64 random(77);
+    std::vector<float> entries(21);
+    for (float& entry : entries) {
+        entry = typed_cents(1 + random() % 100000);
+    }
+    const auto entry_at = [&entries](std::size_t i) { return entries[i]; };
+    std::vector<std::vector<std::int64_t>> ranges(2);
+    for (const bool given_back : {false, true}) {
+        allow_giving_back_pages(given_back);
+        const ReachTable table = build_reach_table(entry_at, entries.size(), kEveryKey,
+                                                   std::numeric_limits<std::size_t>::max());
+        ASSERT_TRUE(table.complete());
+        table.for_each_range([&](FloatKey lo, FloatKey hi, std::uint32_t start) {
+            ranges[given_back ? 1 : 0].insert(ranges[given_back ? 1 : 0].end(), {lo, hi, start});
+        });
+    }
+    allow_giving_back_pages(true);
+    EXPECT_GT(ranges[0].size(), std::size_t{3} << 17);
+    EXPECT_TRUE(ranges[0] == ranges[1]);
+
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<unsigned char> block(kBlock, 0xAB);
+    const std::size_t from = 100;
+    const std::size_t to = kBlock / 2 + 100;
+    give_back_pages(block.data() + from, block.data() + to);
+    std::size_t zeros = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        if (i < from || i >= to) {
+            ASSERT_EQ(block[i], 0xAB) << "byte " << i;
+        }
+        zeros += block[i] == 0 ? 1 : 0;
+    }
+#if defined(__linux__)
+    // Given back, the pages read as zeros: so the tables above were built
+    // with pages given back. Pages are 64 KiB at most.
+    EXPECT_GE(zeros, kBlock / 2 - 2 * (std::size_t{1} << 16));
+#endif
 }
 
 // Amounts outside the keys a table is built for count as never completable,

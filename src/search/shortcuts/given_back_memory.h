@@ -15,3 +15,12 @@ void give_back_large_blocks();
 // Gives the room of freed small blocks back to the system. Called after
 // large tables of small blocks are given back.
 void give_back_freed_memory();
+
+// Gives the pages wholly within [begin, end) of a block back to the system,
+// the block staying the program's: for a large table read through once and
+// then freed. Whatever the program reads there afterwards is zero.
+void give_back_pages(const void* begin, const void* end);
+
+// Whether give_back_pages gives pages back, or leaves them be. The tests
+// build tables both ways; the program leaves it as it is.
+void allow_giving_back_pages(bool allow);

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <utility>
 
+#include "search/shortcuts/given_back_memory.h"
 #include "search/tolerant_compare.h"
 
 namespace {
@@ -148,6 +149,9 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     // hold both copies at once and leave the smaller ones with the
     // allocator.
     constexpr std::size_t kMostReserved = std::size_t{1} << 22;
+    // Laid out into parts, the pieces read give back their pages this many
+    // at a time.
+    constexpr std::size_t kPiecesGivenBack = std::size_t{1} << 16;
     std::vector<Piece> pieces;
     if (most_ranges != SIZE_MAX) {
         pieces.reserve(std::min(most_ranges, kMostReserved));
@@ -295,7 +299,14 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
             }
             ++count;
         };
-        for (const Piece& piece : pieces) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            // Laid out, the pieces are not read again: their pages go back
+            // to the system as the parts take pages of their own, so that
+            // the two are not held whole at once.
+            if (!counting && i % kPiecesGivenBack == 0) {
+                give_back_pages(pieces.data(), pieces.data() + i);
+            }
+            const Piece& piece = pieces[i];
             if (count != 0) {
                 if (last_start == piece.start && last_hi + 1 == piece.lo) {
                     last_hi = piece.hi;
