@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "search/shortcuts/cell_grid.h"
+#include "search/shortcuts/earliest_ends.h"
 #include "search/shortcuts/first_completions.h"
 #include "search/shortcuts/fit_index.h"
 #include "search/shortcuts/grid_reach.h"
@@ -156,12 +157,13 @@ TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
         const FitIndex fit(entries);
         const SameEntries same(list);
         const std::size_t period = entries.size();
-        // A table takes some 80 bytes a cell whatever its changes, and two
-        // or so a change, at least one for each amount it labels. A little
-        // memory: the least of a few steps up from that which is enough.
+        // A table takes EarliestEnds::kBytesPerCell a cell whatever its
+        // changes, and two bytes or so a change, at least one for each
+        // amount it labels. A little memory: the least of a few steps up
+        // from that which is enough.
         std::size_t memory = std::size_t{32} << 20;
         if (c.little_memory) {
-            memory = grid.cells() * 80;
+            memory = grid.cells() * EarliestEnds::kBytesPerCell;
             while (
                 !GroupedCompletions(list, fit, same, grid, total, 2 * period, memory).complete()) {
                 memory += memory / 8;

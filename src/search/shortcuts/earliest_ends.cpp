@@ -158,14 +158,11 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
         outcome_ = Outcome::kTooManyChanges;
         return;
     }
-    // Per cell: its labels while sweeping, or where its changes lie once
-    // they are kept; per block and start, how many records it had. Two
-    // bytes a record.
-    constexpr std::size_t kPerCell = std::max<std::size_t>(
-        kRowBytes, (CellGrid::kLabelledLanes + 1) * sizeof(std::uint16_t) + sizeof(std::uint32_t));
+    // Per cell, kBytesPerCell; per block and start, how many records it
+    // had. Two bytes a record.
     const std::size_t blocks = (grid.cells() + kBlockCells - 1) / kBlockCells;
     const std::size_t fixed =
-        grid.cells() * kPerCell + blocks * (hi - bottom) * sizeof(std::uint32_t);
+        grid.cells() * kBytesPerCell + blocks * (hi - bottom) * sizeof(std::uint32_t);
     if (fixed >= memory) {
         outcome_ = Outcome::kTooManyChanges;
         return;

@@ -39,6 +39,7 @@
 // tests/differential_test.cpp.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,19 @@ class EarliestEnds {
     // combination; start at `bottom` or later, end in (lo, hi]. Only for a
     // complete table.
     bool completable(float amount, std::size_t start, std::size_t end) const;
+
+  private:
+    // A cell's labels take kRowBytes, its lanes and then labels of none, so
+    // that a row read a few lanes off, or a row read whole, finds none past
+    // its lanes, and no read of a row overlaps the writes of the next.
+    static constexpr std::size_t kRowBytes = 64;
+
+  public:
+    // What a table takes for each cell of its grid whatever its changes:
+    // the cell's labels while sweeping, or where its changes lie once they
+    // are kept.
+    static constexpr std::size_t kBytesPerCell = std::max<std::size_t>(
+        kRowBytes, (CellGrid::kLabelledLanes + 1) * sizeof(std::uint16_t) + sizeof(std::uint32_t));
 
   private:
     static constexpr std::uint8_t kNone = 0xFF;
@@ -155,10 +169,6 @@ class EarliestEnds {
                     std::uint8_t ends_here);
     void lanes_one_by_one(std::size_t cell, float x, std::uint8_t ends_here);
     void note_changes(std::size_t cell, std::uint64_t lanes);
-    // A cell's labels take kRowBytes, its lanes and then labels of none, so
-    // that a row read a few lanes off, or a row read whole, finds none past
-    // its lanes, and no read of a row overlaps the writes of the next.
-    static constexpr std::size_t kRowBytes = 64;
     std::uint8_t* row(std::size_t cell) {
         return labels_.data() + (cell + 1) * kRowBytes;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "search/shortcuts/earliest_ends.h"
 #include "search/shortcuts/given_back_memory.h"
 #include "search/tolerant_compare.h"
 
@@ -43,12 +44,11 @@ constexpr std::size_t kWideSuffixTableMemory = std::size_t{20} << 20;
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // The tables of the searches worked out all together take at most this
 // much (so that with what the run keeps beside them it stays within 64
-// MB), and about this much per cell of the grid whatever their changes
-// (earliest_ends.cpp); a grid whose cells would take more than half of it
-// leaves too little for the changes. A branch looked at one by one
-// costs about as much as this many rows of them.
+// MB); a grid whose cells (EarliestEnds::kBytesPerCell each, whatever
+// their changes) would take more than half of it leaves too little for the
+// changes. A branch looked at one by one costs about as much as this many
+// rows of them.
 constexpr std::size_t kGroupedMemory = std::size_t{40} << 20;
-constexpr double kGroupedBytesPerCell = 80.0;
 constexpr double kRowsPerBranch = 22.0;
 // A range worked on in a reachability table costs about this much of a branch.
 constexpr double kRangesPerBranch = 20.0;
@@ -380,7 +380,8 @@ void FirstCompletions::consider_grouped(std::size_t start) {
     const double cells = static_cast<double>(largest_) * grid_.per_unit;
     if (signed_ || infinite_ || !grid_.found || grid_.exact || period < 2 ||
         period + GroupedCompletions::kWidestGroup > 0xFFFF ||
-        !(cells * kGroupedBytesPerCell < static_cast<double>(kGroupedMemory) / 2)) {
+        !(cells * static_cast<double>(EarliestEnds::kBytesPerCell) <
+          static_cast<double>(kGroupedMemory) / 2)) {
         grouped_tried_ = true;
         return;
     }
