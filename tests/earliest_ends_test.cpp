@@ -281,6 +281,74 @@ TEST(EarliestEnds, GiveUpBeyondTheirMemory) {
     EXPECT_EQ(cramped.outcome(), EarliestEnds::Outcome::kTooManyChanges);
 }
 
+// A table whose changes outgrow its memory may keep only the upper half of
+// its ends, again and again, and go on from the start it got to, down to the
+// bottom of the ends it keeps. It must then give exactly the answers of a
+// table made for those ends alone, and those of the plain search, and keep
+// exactly its changes when both sweep the same starts; with too little
+// memory for its narrowest, it gives up.
+TEST(EarliestEnds, NarrowToTheEndsTheirMemoryHolds) {
+    std::mt19937_64 random(977);
+    std::vector<float> entries(60);
+    for (float& entry : entries) {
+        entry = typed_cents(1 + random() % 900);
+    }
+    const float sum = read_as_typed("25.00");
+    const CellGrid grid(100.0, sum);
+    ASSERT_TRUE(grid.usable());
+    const auto entry_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
+    const std::vector<float> amounts = amounts_for(entries, sum, 100.0, random);
+    const std::size_t hi = 2 * entries.size();
+    const std::size_t lo = hi - 64;
+    const std::size_t lowest = lo - 32;
+    const EarliestEnds roomy(grid, entries, sum, lo, hi, lowest, std::size_t{64} << 20);
+    ASSERT_EQ(roomy.outcome(), EarliestEnds::Outcome::kComplete);
+    // The fewer the ends, the fewer the starts wanted; or always as many.
+    const EarliestEnds::Bottoms rising = [hi](std::size_t ends_from) {
+        return ends_from - (hi - ends_from) / 2;
+    };
+    const EarliestEnds::Bottoms same = [lowest](std::size_t) { return lowest; };
+    std::size_t narrowest_kept = hi;
+    for (const bool rises : {false, true}) {
+        for (const std::size_t share : {80, 50, 30, 20}) {
+            // Room for that share of the records the whole table takes.
+            const std::size_t memory = roomy.bytes() - 2 * roomy.changes() * (100 - share) / 100;
+            const EarliestEnds table(grid, entries, sum, lo, hi, memory, rises ? rising : same, 2);
+            ASSERT_EQ(table.outcome(), EarliestEnds::Outcome::kComplete) << share;
+            narrowest_kept = std::min(narrowest_kept, hi - table.lo());
+            const std::size_t bottom = rises ? rising(table.lo()) : lowest;
+            const EarliestEnds alone(grid, entries, sum, table.lo(), hi, bottom,
+                                     std::size_t{64} << 20);
+            ASSERT_EQ(alone.outcome(), EarliestEnds::Outcome::kComplete);
+            if (!rises) {
+                EXPECT_EQ(table.changes(), alone.changes()) << share;
+            }
+            NothingFound nothing;
+            for (const float amount : amounts) {
+                for (std::size_t start = bottom; start < hi; start += 1 + random() % 4) {
+                    const std::size_t end = table.lo() + 1 + random() % (hi - table.lo());
+                    const bool completes = table.completable(amount, start, end);
+                    ASSERT_EQ(completes, alone.completable(amount, start, end))
+                        << share << "%: amount " << amount << ", window [" << start << ", " << end
+                        << ")";
+                    // (The plain search, over short windows only: it takes
+                    // exponential time.)
+                    if (end - start <= 24 && random() % 32 == 0) {
+                        ASSERT_EQ(completes,
+                                  inner_search_completes(entry_at, amount, start, end, &nothing))
+                            << share << "%: amount " << amount << ", window [" << start << ", "
+                            << end << ")";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_LE(narrowest_kept, 8U) << "the memory never ran short";
+    const EarliestEnds starved(grid, entries, sum, lo, hi, roomy.bytes() - 2 * roomy.changes(),
+                               same, 2);
+    EXPECT_EQ(starved.outcome(), EarliestEnds::Outcome::kTooManyChanges);
+}
+
 // The lanes of a cell are the floats around the one nearest its grid point,
 // each a lane of that cell alone; floats beyond them, or not positive, are
 // lanes of none.

@@ -166,7 +166,7 @@ TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
             memory = grid.cells() * EarliestEnds::kBytesPerCell;
             while (
                 !GroupedCompletions(list, fit, same, grid, total, 2 * period, memory).complete()) {
-                memory += memory / 8;
+                memory += memory / 64;
             }
         }
         const GroupedCompletions grouped(list, fit, same, grid, total, 2 * period, memory);

@@ -145,6 +145,13 @@ void use_wide_rows(bool use) {
 
 EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entries, float largest,
                            std::size_t lo, std::size_t hi, std::size_t bottom, std::size_t memory)
+    : EarliestEnds(
+          grid, entries, largest, lo, hi, memory, [bottom](std::size_t) { return bottom; },
+          hi - lo) {}
+
+EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entries, float largest,
+                           std::size_t lo, std::size_t hi, std::size_t memory,
+                           const Bottoms& bottom_of, std::size_t narrowest)
     : grid_(grid),
       entries_(entries),
       // An entry nearly equal to an amount r is below r * (1 + 2^-22);
@@ -152,6 +159,7 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
       biggest_(static_cast<double>(largest) * (1.0 + 0x1p-21)),
       lo_(lo),
       hi_(hi) {
+    std::size_t bottom = bottom_of(lo);
     // Starts are kept in 16 bits, labels in 8.
     if (!grid.usable() || entries.empty() || hi <= bottom || hi - bottom > 0xFFFF || lo >= hi ||
         hi - lo > 254) {
@@ -178,6 +186,18 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
         for (Block& block : blocks_) {
             block.after_start.push_back(static_cast<std::uint32_t>(block.logged));
             block.cursor = kBlockCells;
+        }
+        while (record_count_ > most_records_ && outcome_ == Outcome::kComplete) {
+            if (hi_ - lo_ <= narrowest) {
+                outcome_ = Outcome::kTooManyChanges;
+            } else {
+                narrow();
+                // Fewer ends, fewer searches to answer: perhaps fewer starts.
+                bottom = std::max(bottom, bottom_of(lo_));
+            }
+        }
+        if (outcome_ != Outcome::kComplete) {
+            break;
         }
     }
     labels_ = std::vector<std::uint8_t>();
@@ -349,6 +369,23 @@ void EarliestEnds::start_log_chunk(Block& block) {
     block.log_room = kChunkRecords;
 }
 
+template <typename Record>
+std::size_t EarliestEnds::move_log(std::size_t& cursor, std::size_t within, Record&& record) {
+    // A start's changes come down the cells; were one to come above the
+    // last, the log starts again from the top of the block.
+    if (within > cursor) {
+        record(kSkip, 0);
+        cursor = kBlockCells;
+    }
+    std::size_t gap = cursor - within;
+    if (gap > 3) {
+        record((gap >> 8) << 6 | kSkip, static_cast<std::uint8_t>(gap & 0xFF));
+        gap = 0;
+    }
+    cursor = within;
+    return gap;
+}
+
 inline void EarliestEnds::note_changes(std::size_t cell, std::uint64_t lanes) {
     if ((lanes & kUnlabelledLanes) != 0) {
         outcome_ = Outcome::kStrayed;
@@ -369,19 +406,7 @@ inline void EarliestEnds::note_changes(std::size_t cell, std::uint64_t lanes) {
         at[1] = second;
         at += 2;
     };
-    // A start's changes come down the cells; were one to come above the
-    // last, the log starts again from the top of the block.
-    const std::size_t within = cell % kBlockCells;
-    if (within > block.cursor) {
-        record(kSkip, 0);
-        block.cursor = kBlockCells;
-    }
-    std::size_t gap = block.cursor - within;
-    if (gap > 3) {
-        record((gap >> 8) << 6 | kSkip, static_cast<std::uint8_t>(gap & 0xFF));
-        gap = 0;
-    }
-    block.cursor = within;
+    std::size_t gap = move_log(block.cursor, cell % kBlockCells, record);
     const std::uint8_t* labels = row(cell);
     for (; lanes != 0; lanes &= lanes - 1) {
         const int lane = std::countr_zero(lanes);
@@ -394,9 +419,6 @@ inline void EarliestEnds::note_changes(std::size_t cell, std::uint64_t lanes) {
     block.log_room -= written;
     block.logged += written;
     record_count_ += written;
-    if (record_count_ > most_records_) {
-        outcome_ = Outcome::kTooManyChanges;
-    }
 }
 
 template <typename Change>
@@ -560,6 +582,57 @@ void EarliestEnds::keep_changes(Block& block, std::size_t first_cell, std::size_
     }
     block.log = Chunks();
     block.after_start = std::vector<std::uint32_t>();
+}
+
+void EarliestEnds::narrow() {
+    const std::size_t lo = hi_ - (hi_ - lo_) / 2;
+    const auto by = static_cast<std::uint8_t>(lo - lo_);
+    const auto relabel = [by](std::uint8_t label) {
+        return label == kNone ? kNone : static_cast<std::uint8_t>(label <= by ? 0 : label - by);
+    };
+    for (std::uint8_t& label : labels_) {
+        label = relabel(label);
+    }
+    // Each log is written again over itself, from its start. A change kept
+    // and the records that take the log down to it are never more than the
+    // records read since the change kept before it: a reset or a skip to it
+    // stands where the log had one, or a change dropped. So no record is
+    // written over before it is read.
+    change_count_ = 0;
+    record_count_ = 0;
+    std::vector<std::uint8_t> labels(kBlockCells * CellGrid::kLabelledLanes);
+    for (Block& block : blocks_) {
+        std::fill(labels.begin(), labels.end(), kNone);
+        std::size_t written = 0;
+        const auto record = [&](std::size_t first, std::uint8_t second) {
+            std::uint8_t* at = record_at(block.log, written++);
+            at[0] = static_cast<std::uint8_t>(first);
+            at[1] = second;
+        };
+        std::size_t from = 0;
+        for (std::uint32_t& after : block.after_start) {
+            std::size_t cursor = kBlockCells;
+            for_each_change(
+                block, from, after, [&](std::size_t within, std::size_t lane, std::uint8_t label) {
+                    std::uint8_t& now = labels[within * CellGrid::kLabelledLanes + lane];
+                    const std::uint8_t relabelled = relabel(label);
+                    if (relabelled == now) {
+                        return;
+                    }
+                    now = relabelled;
+                    record(move_log(cursor, within, record) << 6 | lane, relabelled);
+                    ++change_count_;
+                });
+            from = after;
+            after = static_cast<std::uint32_t>(written);
+        }
+        block.log.resize((written + kChunkRecords - 1) / kChunkRecords);
+        block.logged = written;
+        block.log_room = block.log.size() * kChunkRecords - written;
+        block.log_end = block.log_room == 0 ? nullptr : record_at(block.log, written);
+        record_count_ += written;
+    }
+    lo_ = lo;
 }
 
 std::int64_t EarliestEnds::RowRun::key(std::int64_t cell) const {

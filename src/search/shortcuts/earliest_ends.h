@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,20 @@ class EarliestEnds {
     // at most. The entries must lie on the grid's points, none negative.
     EarliestEnds(const CellGrid& grid, const std::vector<float>& entries, float largest,
                  std::size_t lo, std::size_t hi, std::size_t bottom, std::size_t memory);
+
+    // The same for the starts from bottom_of(lo) on; but should its
+    // changes outgrow the memory, the table keeps only the upper half of
+    // its ends, (hi - (hi - lo) / 2, hi], and goes on from where it got to,
+    // down to bottom_of of its new lo, again while it keeps more than
+    // `narrowest` ends. The ends it keeps are (lo(), hi].
+    using Bottoms = std::function<std::size_t(std::size_t lo)>;
+    EarliestEnds(const CellGrid& grid, const std::vector<float>& entries, float largest,
+                 std::size_t lo, std::size_t hi, std::size_t memory, const Bottoms& bottom_of,
+                 std::size_t narrowest);
+
+    std::size_t lo() const {
+        return lo_;
+    }
 
     Outcome outcome() const {
         return outcome_;
@@ -138,6 +153,11 @@ class EarliestEnds {
         return chunks[k / kChunkRecords].get() + 2 * (k % kChunkRecords);
     }
     void start_log_chunk(Block& block);
+    // The records that take a start's log from the cell `cursor` of a
+    // block down to `within`, through `record(first, second)`; the gap
+    // left for the change's own record.
+    template <typename Record>
+    static std::size_t move_log(std::size_t& cursor, std::size_t within, Record&& record);
     // Calls `change(cell, lane, label)` for each change of a block logged at
     // one start, records [from, to), the cell within the block and the lane
     // among the labelled ones.
@@ -173,6 +193,10 @@ class EarliestEnds {
         return labels_.data() + (cell + 1) * kRowBytes;
     }
     void keep_changes(Block& block, std::size_t first_cell, std::size_t records);
+    // Keeps only the upper half of the ends: every label told again from
+    // the new lo, and the changes that leave a label as it was dropped
+    // from the logs.
+    void narrow();
 
     const CellGrid& grid_;
     const std::vector<float>& entries_;

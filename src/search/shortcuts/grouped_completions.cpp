@@ -51,31 +51,39 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
         searches_.push_back(std::move(search));
     }
     // The groups of ends, from the highest down: (lo, hi] each, as wide as
-    // the memory allows.
+    // the memory allows; a table that runs out of it keeps fewer ends.
     std::size_t width = kWidestGroup;
     for (std::size_t hi = highest; hi >= lowest && !searches_.empty();) {
-        const std::size_t lo = std::max(hi > width ? hi - width : 0, lowest - 1);
-        std::size_t bottom = hi;
-        for (const Search& search : searches_) {
-            const std::size_t end = current_end(search);
-            if (!search.finished && end > lo && end <= hi) {
-                bottom = std::min<std::size_t>(bottom, search.start);
+        // The first start of the searches whose end lies in (lo, hi].
+        const auto bottom_of = [this, hi](std::size_t lo) {
+            std::size_t bottom = hi;
+            for (const Search& search : searches_) {
+                const std::size_t end = current_end(search);
+                if (!search.finished && end > lo && end <= hi) {
+                    bottom = std::min<std::size_t>(bottom, search.start);
+                }
             }
+            return bottom;
+        };
+        // The ends left below a group: when fewer than half as many as it
+        // has, it takes them too (and keeps fewer, should its memory not
+        // hold them).
+        std::size_t lo = std::max(hi > width ? hi - width : 0, lowest - 1);
+        if (2 * (lo - (lowest - 1)) < width) {
+            lo = std::max(hi > kWidestGroup ? hi - kWidestGroup : 0, lowest - 1);
         }
-        if (bottom == hi) {
+        if (bottom_of(lo) == hi) {
             hi = lo;
             continue;
         }
-        const EarliestEnds table(grid, *list.entries, total, lo, hi, bottom, memory);
+        const EarliestEnds table(grid, *list.entries, total, lo, hi, memory, bottom_of, kNarrowest);
         ++tables_;
-        if (table.outcome() == EarliestEnds::Outcome::kTooManyChanges && width > kNarrowest) {
-            width /= 2;
-            continue;
-        }
         if (table.outcome() != EarliestEnds::Outcome::kComplete) {
             complete_ = false;
             return;
         }
+        lo = table.lo();
+        width = hi - lo;
         for (Search& search : searches_) {
             const std::size_t end = current_end(search);
             if (!search.finished && end > lo && end <= hi) {
