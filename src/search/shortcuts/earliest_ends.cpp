@@ -209,23 +209,15 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
         // after the lane's one before. Then where each lane's records begin
         // within its cell's, and each cell's within its block's.
         lane_first_.assign(cells * kLanePlaces, 0);
-        std::vector<std::uint32_t> last_step(kBlockCells * CellGrid::kLabelledLanes);
         for (std::size_t k = 0; k < blocks_.size(); ++k) {
-            const Block& block = blocks_[k];
             std::uint16_t* counts = lane_first_.data() + k * kBlockCells * kLanePlaces;
-            std::fill(last_step.begin(), last_step.end(), 0);
-            std::size_t from = 0;
-            for (std::size_t step = 1; step <= block.after_start.size(); ++step) {
-                const std::size_t to = block.after_start[step - 1];
-                for_each_change(
-                    block, from, to, [&](std::size_t within, std::size_t lane, std::uint8_t) {
-                        std::uint32_t& last = last_step[within * CellGrid::kLabelledLanes + lane];
-                        counts[within * kLanePlaces + lane] = static_cast<std::uint16_t>(
-                            counts[within * kLanePlaces + lane] + (step - last >= 256 ? 2 : 1));
-                        last = static_cast<std::uint32_t>(step);
-                    });
-                from = to;
-            }
+            for_each_logged(
+                blocks_[k],
+                [counts](std::size_t within, std::size_t lane, std::uint8_t, std::size_t steps) {
+                    std::uint16_t& count = counts[within * kLanePlaces + lane];
+                    count = static_cast<std::uint16_t>(count + (steps >= 256 ? 2 : 1));
+                },
+                [](std::size_t, std::size_t) {});
         }
         cell_first_.assign(cells + 1, 0);
         std::size_t running = 0;
@@ -250,6 +242,7 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
                              lane_first_[last_cell * kLanePlaces + CellGrid::kLabelledLanes]);
         }
     }
+    last_step_ = std::vector<std::uint32_t>();
 }
 
 std::size_t EarliestEnds::bytes() const {
@@ -442,6 +435,26 @@ void EarliestEnds::for_each_change(const Block& block, std::size_t from, std::si
     }
 }
 
+template <typename Change, typename Done>
+void EarliestEnds::for_each_logged(const Block& block, Change&& change, Done&& done) {
+    // The step of each lane's last change.
+    last_step_.assign(kBlockCells * CellGrid::kLabelledLanes, 0);
+    std::uint32_t* const last_step = last_step_.data();
+    std::size_t from = 0;
+    for (std::size_t step = 1; step <= block.after_start.size(); ++step) {
+        const std::size_t to = block.after_start[step - 1];
+        for_each_change(
+            block, from, to, [&](std::size_t within, std::size_t lane, std::uint8_t label) {
+                std::uint32_t& last = last_step[within * CellGrid::kLabelledLanes + lane];
+                const std::size_t steps = step - last;
+                last = static_cast<std::uint32_t>(step);
+                change(within, lane, label, steps);
+            });
+        done(step, to);
+        from = to;
+    }
+}
+
 void EarliestEnds::lower_rows(const RowRun& run, std::int64_t high, std::int64_t low, float x,
                               std::uint8_t ends_here) {
     static_assert(WideRows::kRowBytes == kRowBytes);
@@ -545,7 +558,7 @@ void EarliestEnds::keep_changes(Block& block, std::size_t first_cell, std::size_
         block.kept.emplace_back(new std::uint8_t[2 * kChunkRecords]);
     }
     const std::size_t cells = std::min(kBlockCells, grid_.cells() - first_cell);
-    // Where each lane's next record goes, and the step of its last change.
+    // Where each lane's next record goes.
     std::vector<std::uint32_t> next(cells * kLanePlaces);
     for (std::size_t within = 0; within < cells; ++within) {
         for (std::size_t lane = 0; lane < kLanePlaces; ++lane) {
@@ -554,32 +567,26 @@ void EarliestEnds::keep_changes(Block& block, std::size_t first_cell, std::size_
                 lane_first_[(first_cell + within) * kLanePlaces + lane];
         }
     }
-    std::vector<std::uint32_t> last_step(cells * CellGrid::kLabelledLanes, 0);
-    std::size_t from = 0;
     std::size_t given_back = 0;
-    for (std::size_t step = 1; step <= block.after_start.size(); ++step) {
-        const std::size_t to = block.after_start[step - 1];
-        for_each_change(
-            block, from, to, [&](std::size_t within, std::size_t lane, std::uint8_t label) {
-                std::uint32_t& last = last_step[within * CellGrid::kLabelledLanes + lane];
-                const std::size_t steps = step - last;
-                last = static_cast<std::uint32_t>(step);
-                std::uint32_t& place = next[within * kLanePlaces + lane];
-                if (steps >= 256) {
-                    std::uint8_t* far = record_at(block.kept, place++);
-                    far[0] = static_cast<std::uint8_t>(steps >> 8);
-                    far[1] = kFar;
-                }
-                std::uint8_t* kept = record_at(block.kept, place++);
-                kept[0] = static_cast<std::uint8_t>(steps & 0xFF);
-                kept[1] = label;
-            });
-        // The chunks of the log read to the end are given back at once.
-        for (; given_back < to / kChunkRecords; ++given_back) {
-            block.log[given_back].reset();
-        }
-        from = to;
-    }
+    for_each_logged(
+        block,
+        [&](std::size_t within, std::size_t lane, std::uint8_t label, std::size_t steps) {
+            std::uint32_t& place = next[within * kLanePlaces + lane];
+            if (steps >= 256) {
+                std::uint8_t* far = record_at(block.kept, place++);
+                far[0] = static_cast<std::uint8_t>(steps >> 8);
+                far[1] = kFar;
+            }
+            std::uint8_t* kept = record_at(block.kept, place++);
+            kept[0] = static_cast<std::uint8_t>(steps & 0xFF);
+            kept[1] = label;
+        },
+        [&](std::size_t, std::size_t read) {
+            // The chunks of the log read to the end are given back at once.
+            for (; given_back < read / kChunkRecords; ++given_back) {
+                block.log[given_back].reset();
+            }
+        });
     block.log = Chunks();
     block.after_start = std::vector<std::uint32_t>();
 }
@@ -609,23 +616,23 @@ void EarliestEnds::narrow() {
             at[0] = static_cast<std::uint8_t>(first);
             at[1] = second;
         };
-        std::size_t from = 0;
-        for (std::uint32_t& after : block.after_start) {
-            std::size_t cursor = kBlockCells;
-            for_each_change(
-                block, from, after, [&](std::size_t within, std::size_t lane, std::uint8_t label) {
-                    std::uint8_t& now = labels[within * CellGrid::kLabelledLanes + lane];
-                    const std::uint8_t relabelled = relabel(label);
-                    if (relabelled == now) {
-                        return;
-                    }
-                    now = relabelled;
-                    record(move_log(cursor, within, record) << 6 | lane, relabelled);
-                    ++change_count_;
-                });
-            from = after;
-            after = static_cast<std::uint32_t>(written);
-        }
+        std::size_t cursor = kBlockCells;
+        for_each_logged(
+            block,
+            [&](std::size_t within, std::size_t lane, std::uint8_t label, std::size_t) {
+                std::uint8_t& now = labels[within * CellGrid::kLabelledLanes + lane];
+                const std::uint8_t relabelled = relabel(label);
+                if (relabelled == now) {
+                    return;
+                }
+                now = relabelled;
+                record(move_log(cursor, within, record) << 6 | lane, relabelled);
+                ++change_count_;
+            },
+            [&](std::size_t step, std::size_t) {
+                block.after_start[step - 1] = static_cast<std::uint32_t>(written);
+                cursor = kBlockCells;
+            });
         block.log.resize((written + kChunkRecords - 1) / kChunkRecords);
         block.logged = written;
         block.log_room = block.log.size() * kChunkRecords - written;

@@ -165,6 +165,14 @@ class EarliestEnds {
     void for_each_change(const Block& block, std::size_t from, std::size_t to,
                          Change&& change) const;
 
+    // Calls `change(cell, lane, label, steps)` for each change of a block's
+    // log in the order logged, with the starts since the lane's change
+    // before (since the start above hi for its first); and `done(step,
+    // records)` after each start's, the starts counted from hi down, hi - 1
+    // being the first, with the records read so far.
+    template <typename Change, typename Done>
+    void for_each_logged(const Block& block, Change&& change, Done&& done);
+
     // Rows of one run: cells whose lanes keep one exponent and whose rests
     // another, so that a row's rests are a fixed function of its centre's
     // key (see step()).
@@ -216,4 +224,5 @@ class EarliestEnds {
     // records begin within its block's.
     std::vector<std::uint32_t> cell_first_;
     std::vector<std::uint16_t> lane_first_;
+    std::vector<std::uint32_t> last_step_;  // for_each_logged's
 };
