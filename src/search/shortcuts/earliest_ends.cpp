@@ -191,7 +191,16 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
             if (hi_ - lo_ <= narrowest) {
                 outcome_ = Outcome::kTooManyChanges;
             } else {
-                narrow();
+                // Half the ends, or up to three quarters of them when the
+                // records so far, going on at the rate they came, would
+                // leave room for that many.
+                const std::size_t width = hi_ - lo_;
+                const double swept = static_cast<double>(hi - position);
+                const double starts = static_cast<double>(hi - std::min(bottom, position));
+                const double share = static_cast<double>(most_records_) * swept /
+                                     (static_cast<double>(record_count_) * starts);
+                const auto room = static_cast<std::size_t>(static_cast<double>(width) * share);
+                narrow(std::max<std::size_t>(1, std::clamp(room, width / 2, width * 3 / 4)));
                 // Fewer ends, fewer searches to answer: perhaps fewer starts.
                 bottom = std::max(bottom, bottom_of(lo_));
             }
@@ -591,8 +600,8 @@ void EarliestEnds::keep_changes(Block& block, std::size_t first_cell, std::size_
     block.after_start = std::vector<std::uint32_t>();
 }
 
-void EarliestEnds::narrow() {
-    const std::size_t lo = hi_ - (hi_ - lo_) / 2;
+void EarliestEnds::narrow(std::size_t width) {
+    const std::size_t lo = hi_ - width;
     const auto by = static_cast<std::uint8_t>(lo - lo_);
     const auto relabel = [by](std::uint8_t label) {
         return label == kNone ? kNone : static_cast<std::uint8_t>(label <= by ? 0 : label - by);

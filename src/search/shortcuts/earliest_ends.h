@@ -71,9 +71,10 @@ class EarliestEnds {
 
     // The same for the starts from bottom_of(lo) on; but should its
     // changes outgrow the memory, the table keeps only the upper half of
-    // its ends, (hi - (hi - lo) / 2, hi], and goes on from where it got to,
-    // down to bottom_of of its new lo, again while it keeps more than
-    // `narrowest` ends. The ends it keeps are (lo(), hi].
+    // its ends (up to three quarters, when it had swept most of its starts),
+    // and goes on from where it got to, down to bottom_of of its new lo,
+    // again while it keeps more than `narrowest` ends. The ends it keeps are
+    // (lo(), hi].
     using Bottoms = std::function<std::size_t(std::size_t lo)>;
     EarliestEnds(const CellGrid& grid, const std::vector<float>& entries, float largest,
                  std::size_t lo, std::size_t hi, std::size_t memory, const Bottoms& bottom_of,
@@ -201,10 +202,10 @@ class EarliestEnds {
         return labels_.data() + (cell + 1) * kRowBytes;
     }
     void keep_changes(Block& block, std::size_t first_cell, std::size_t records);
-    // Keeps only the upper half of the ends: every label told again from
-    // the new lo, and the changes that leave a label as it was dropped
-    // from the logs.
-    void narrow();
+    // Keeps only the upper `width` of the ends: every label told again
+    // from the new lo, and the changes that leave a label as it was
+    // dropped from the logs.
+    void narrow(std::size_t width);
 
     const CellGrid& grid_;
     const std::vector<float>& entries_;
