@@ -188,7 +188,7 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
             block.cursor = kBlockCells;
         }
         while (record_count_ > most_records_ && outcome_ == Outcome::kComplete) {
-            if (hi_ - lo_ <= narrowest) {
+            if (hi_ - lo_ <= std::max<std::size_t>(narrowest, 1)) {
                 outcome_ = Outcome::kTooManyChanges;
             } else {
                 // Half the ends, or up to three quarters of them when the
@@ -196,7 +196,7 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
                 // leave room for that many.
                 const std::size_t width = hi_ - lo_;
                 const double swept = static_cast<double>(hi - position);
-                const double starts = static_cast<double>(hi - std::min(bottom, position));
+                const double starts = static_cast<double>(hi - bottom);
                 const double share = static_cast<double>(most_records_) * swept /
                                      (static_cast<double>(record_count_) * starts);
                 const auto room = static_cast<std::size_t>(static_cast<double>(width) * share);
