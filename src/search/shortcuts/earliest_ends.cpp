@@ -244,11 +244,7 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
             running += within;
         }
         for (std::size_t k = 0; k < blocks_.size(); ++k) {
-            const std::size_t first_cell = k * kBlockCells;
-            const std::size_t last_cell = std::min(cells, first_cell + kBlockCells) - 1;
-            keep_changes(blocks_[k], first_cell,
-                         cell_first_[last_cell] +
-                             lane_first_[last_cell * kLanePlaces + CellGrid::kLabelledLanes]);
+            keep_changes(blocks_[k], k * kBlockCells);
         }
     }
     last_step_ = std::vector<std::uint32_t>();
@@ -561,12 +557,16 @@ void EarliestEnds::lanes_one_by_one(std::size_t cell, float x, std::uint8_t ends
     note_changes(cell, lowered);
 }
 
-void EarliestEnds::keep_changes(Block& block, std::size_t first_cell, std::size_t records) {
+void EarliestEnds::keep_changes(Block& block, std::size_t first_cell) {
     constexpr std::size_t kLanePlaces = CellGrid::kLabelledLanes + 1;
+    const std::size_t cells = std::min(kBlockCells, grid_.cells() - first_cell);
+    // The block's records end where its last cell's last lane's do.
+    const std::size_t last_cell = first_cell + cells - 1;
+    const std::size_t records =
+        cell_first_[last_cell] + lane_first_[last_cell * kLanePlaces + CellGrid::kLabelledLanes];
     for (std::size_t k = 0; k < records; k += kChunkRecords) {
         block.kept.emplace_back(new std::uint8_t[2 * kChunkRecords]);
     }
-    const std::size_t cells = std::min(kBlockCells, grid_.cells() - first_cell);
     // Where each lane's next record goes.
     std::vector<std::uint32_t> next(cells * kLanePlaces);
     for (std::size_t within = 0; within < cells; ++within) {

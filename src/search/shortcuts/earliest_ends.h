@@ -201,7 +201,7 @@ class EarliestEnds {
     std::uint8_t* row(std::size_t cell) {
         return labels_.data() + (cell + 1) * kRowBytes;
     }
-    void keep_changes(Block& block, std::size_t first_cell, std::size_t records);
+    void keep_changes(Block& block, std::size_t first_cell);
     // Keeps only the upper `width` of the ends: every label told again
     // from the new lo, and the changes that leave a label as it was
     // dropped from the logs.
