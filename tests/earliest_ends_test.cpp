@@ -283,10 +283,10 @@ TEST(EarliestEnds, GiveUpBeyondTheirMemory) {
 
 // A table whose changes outgrow its memory may keep only the upper half (up
 // to three quarters) of its ends, again and again, and go on from the start
-// it got to, down to the bottom of the ends it keeps. It must then give exactly the answers of a
-// table made for those ends alone, and those of the plain search, and keep
-// exactly its changes when both sweep the same starts; with too little
-// memory for its narrowest, it gives up.
+// it got to, down to the bottom of the ends it keeps. It must then give
+// exactly the answers of a table made for those ends alone, and those of the
+// plain search, and keep exactly its changes when both sweep the same
+// starts; with too little memory for its narrowest, it gives up.
 TEST(EarliestEnds, NarrowToTheEndsTheirMemoryHolds) {
     std::mt19937_64 random(977);
     std::vector<float> entries(60);
