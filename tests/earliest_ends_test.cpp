@@ -203,14 +203,14 @@ INSTANTIATE_TEST_SUITE_P(EarliestEnds, EarliestEndsCase, testing::ValuesIn(kList
                              return test_name(info.param.what);
                          });
 
-// Sixty cents and then 299.40, the sum 300.00: every time a cent is taken
+// Eighty cents and then 299.20, the sum 300.00: every time a cent is taken
 // from an amount near 300 the rest rounds by about a third of a unit in its
 // last place, the same way, so the amounts the chain completes lie some
-// twenty floats from the float nearest their grid point, past the lanes a
-// table gives labels to.
+// twenty-six floats from the float nearest their grid point, past the lanes
+// a table gives labels to.
 std::vector<float> straying_list() {
-    std::vector<float> entries(60, read_as_typed("0.01"));
-    entries.push_back(read_as_typed("299.40"));
+    std::vector<float> entries(80, read_as_typed("0.01"));
+    entries.push_back(read_as_typed("299.20"));
     return entries;
 }
 
@@ -223,11 +223,101 @@ TEST(EarliestEnds, GiveUpWhenCompletionsStrayFromTheCentres) {
     const EarliestEnds table(grid, entries, sum, positions - 10, positions, entries.size(),
                              std::size_t{64} << 20);
     EXPECT_EQ(table.outcome(), EarliestEnds::Outcome::kStrayed);
-    // Twenty cents stray by less: the table keeps them.
-    const std::vector<float> fewer(entries.begin() + 40, entries.end());
+    // Sixty cents stray by some twenty floats, within the lanes given
+    // labels: the table keeps them.
+    const std::vector<float> fewer(entries.begin() + 20, entries.end());
     const EarliestEnds kept(grid, fewer, sum, 2 * fewer.size() - 10, 2 * fewer.size(), fewer.size(),
                             std::size_t{64} << 20);
-    EXPECT_EQ(kept.outcome(), EarliestEnds::Outcome::kComplete);
+    ASSERT_EQ(kept.outcome(), EarliestEnds::Outcome::kComplete);
+    // It tells what the plain search completes on every lane of the cells
+    // the chain reaches, out to the lanes past eighteen floats from the
+    // centre, which it does complete.
+    const auto entry_at = [&fewer](std::size_t i) { return fewer[i % fewer.size()]; };
+    NothingFound nothing;
+    const std::size_t hi = 2 * fewer.size();
+    std::size_t far_completed = 0;
+    for (std::size_t cents = 29920; cents <= 30000; ++cents) {
+        for (int lane = 0; lane < CellGrid::kLanes; ++lane) {
+            const float amount = float_of(grid.centre_key(cents) + lane - CellGrid::kCentre);
+            for (const std::size_t start : {fewer.size(), fewer.size() + 9, hi - 25}) {
+                for (const std::size_t end : {hi, hi - 1, hi - 7}) {
+                    const bool plain =
+                        inner_search_completes(entry_at, amount, start, end, &nothing);
+                    ASSERT_EQ(kept.completable(amount, start, end), plain)
+                        << "amount " << amount << " (lane " << lane << " of " << cents
+                        << " cents), window [" << start << ", " << end << ")";
+                    const int offset = lane - CellGrid::kCentre;
+                    far_completed += plain && (offset < -18 || offset > 18) ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(far_completed, 0U);
+}
+
+// Chains of one small amount taken many times from amounts just above a
+// power of two: each rest rounds the same way, by some two fifths of a unit
+// in its last place, and below the power a unit halves, so the amounts the
+// chains complete lie far from their centres (the farthest a table keeps,
+// or past it). A table that keeps them tells what the plain search
+// completes on every lane of the cells below the sum.
+TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
+    std::mt19937_64 random(31);
+    std::size_t complete = 0;
+    std::size_t far_completed = 0;
+    for (const std::uint64_t power : {256, 512, 1024}) {
+        for (int trial = 0; trial < (quick_run() ? 4 : 16); ++trial) {
+            const std::uint64_t sum_cents = power * 100 + 1 + random() % 150;
+            const float sum = typed_cents(sum_cents);
+            // The amount of cents whose rests round by the most, short of a
+            // tie.
+            std::uint64_t step = 1;
+            double most = 0.0;
+            for (std::uint64_t cents = 1; cents < 100; ++cents) {
+                const float x = typed_cents(cents);
+                const double exact = static_cast<double>(sum) - static_cast<double>(x);
+                const double ulp = static_cast<double>(float_of(key_of(sum - x) + 1) - (sum - x));
+                const double rounded = std::fabs(static_cast<double>(sum - x) - exact) / ulp;
+                if (rounded < 0.45 && rounded > most) {
+                    most = rounded;
+                    step = cents;
+                }
+            }
+            const std::uint64_t taken = 30 + random() % 40;
+            std::vector<float> entries(taken, typed_cents(step));
+            for (const std::uint64_t fewer : {taken, taken - 4, taken - 9}) {
+                entries.push_back(typed_cents(sum_cents - fewer * step));
+            }
+            const CellGrid grid(100.0, sum);
+            ASSERT_TRUE(grid.usable());
+            const std::size_t period = entries.size();
+            const std::size_t hi = 2 * period;
+            const EarliestEnds table(grid, entries, sum, hi - 4, hi, period, std::size_t{64} << 20);
+            if (table.outcome() != EarliestEnds::Outcome::kComplete) {
+                continue;
+            }
+            ++complete;
+            const auto entry_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
+            NothingFound nothing;
+            for (std::uint64_t cents = sum_cents - 60 * step; cents <= sum_cents; cents += step) {
+                for (int lane = 0; lane < CellGrid::kLanes; ++lane) {
+                    const int offset = lane - CellGrid::kCentre;
+                    const float amount = float_of(grid.centre_key(cents) + offset);
+                    for (const std::size_t start : {period, period + 7}) {
+                        const bool plain =
+                            inner_search_completes(entry_at, amount, start, hi, &nothing);
+                        ASSERT_EQ(table.completable(amount, start, hi), plain)
+                            << "entries" << describe(entries) << "\nsum " << sum << ", amount "
+                            << amount << " (lane " << lane << " of " << cents << " cents), window ["
+                            << start << ", " << hi << ")";
+                        far_completed += plain && (offset < -18 || offset > 18) ? 1 : 0;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(complete, 0U);
+    EXPECT_GT(far_completed, 0U);
 }
 
 // A list whose few small amounts lie some 300 entries apart, past amounts
@@ -374,6 +464,10 @@ TEST(CellGrid, NumbersTheFloatsAroundEachGridPoint) {
     // Cents above 2048 lie too few floats apart for the lanes: no grid.
     EXPECT_FALSE(CellGrid(100.0, read_as_typed("3000.00")).usable());
     EXPECT_TRUE(CellGrid(1000.0, read_as_typed("200.000")).usable());
+    // Twentieths above 8192 lie 51 floats apart, enough for the lanes but
+    // not for the margin past them that rows read a few lanes off rely on.
+    EXPECT_TRUE(CellGrid(20.0, read_as_typed("8000.00")).usable());
+    EXPECT_FALSE(CellGrid(20.0, read_as_typed("9000.00")).usable());
 }
 
 }  // namespace

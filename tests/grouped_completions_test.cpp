@@ -287,8 +287,8 @@ TEST_F(Grouped, EveryShortListOfTiesSearchesAsTheReference) {
 // same result.
 TEST_F(Grouped, GiveUpToTheSearchesOneByOne) {
     NumberList numbers = {read_as_typed("120.00")};
-    numbers.insert(numbers.end(), 60, read_as_typed("0.01"));
-    numbers.push_back(read_as_typed("299.40"));
+    numbers.insert(numbers.end(), 80, read_as_typed("0.01"));
+    numbers.push_back(read_as_typed("299.20"));
     numbers.push_back(read_as_typed("180.00"));
     const float sum = read_as_typed("300.00");
     const std::string grouped = program_listing(numbers, sum);

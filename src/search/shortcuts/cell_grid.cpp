@@ -43,10 +43,11 @@ CellGrid::CellGrid(double per_unit, float largest) : per_unit_(per_unit) {
         if (cell == 0) {
             continue;
         }
-        // Every lane rounds to its cell: since rounding never goes back as
-        // the amount grows, the first and the last lane tell.
-        if (cell_of(float_of(first)) != static_cast<std::int64_t>(cell) ||
-            cell_of(float_of(last)) != static_cast<std::int64_t>(cell)) {
+        // Every lane, and the margin past them, rounds to its cell: since
+        // rounding never goes back as the amount grows, the floats a margin
+        // past the first and the last lane tell.
+        if (cell_of(float_of(first - kMargin)) != static_cast<std::int64_t>(cell) ||
+            cell_of(float_of(last + kMargin)) != static_cast<std::int64_t>(cell)) {
             centre_.clear();
             return;
         }

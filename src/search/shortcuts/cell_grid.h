@@ -8,10 +8,10 @@
 // Each whole number of units (a cell) keeps kLanes consecutive floats, its
 // lanes, centred on the float nearest to it; a float is a lane of the cell it
 // rounds to when it lies that close to the cell's centre, and of no cell
-// otherwise. The grid is usable only when every lane of every cell rounds to
-// that cell, so that no float is the lane of two cells and the lanes of
-// neighbouring cells lie at least kLanes floats apart. Covered by
-// tests/earliest_ends_test.cpp.
+// otherwise. The grid is usable only when every lane of every cell, and the
+// kMargin floats past either end of its lanes, round to that cell, so that no
+// float is the lane of two cells and the lanes of neighbouring cells lie at
+// least 2 * kMargin floats apart. Covered by tests/earliest_ends_test.cpp.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +26,17 @@ class CellGrid {
     static constexpr int kLanes = 48;
     static constexpr int kCentre = 24;
     // Lanes within this of the centre may be given a label by a table
-    // (earliest_ends.h); the others never are, so that a read a few lanes
-    // past either end of a cell's row finds no label.
-    static constexpr int kReach = 18;
+    // (earliest_ends.h); the others never are. An amount that leaves a rest
+    // with a label is still a lane: it lies at most one float further above
+    // its cell's centre than the rest does from its own (the entry, on the
+    // grid within 0.9 of a unit in its last place, is below the amount's
+    // exponent when the rest keeps it), and at most two further below (one
+    // more when the amount lies just below a power of two and its centre
+    // above it).
+    static constexpr int kReach = 22;
+    // The floats within this past either end of a cell's lanes are lanes of
+    // no cell: a row read up to that many lanes off reads none there.
+    static constexpr int kMargin = 4;
     static constexpr int kFirstLabelled = kCentre - kReach;
     static constexpr int kLabelledLanes = 2 * kReach + 1;
 

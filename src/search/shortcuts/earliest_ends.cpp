@@ -25,8 +25,8 @@ constexpr std::uint64_t kRowLanes = (std::uint64_t{1} << kLanes) - 1;
 constexpr std::uint64_t kUnlabelledLanes =
     kRowLanes & ~(((std::uint64_t{1} << CellGrid::kLabelledLanes) - 1) << kFirstLabelled);
 // A row read this many lanes off either way finds no label past its ends:
-// the lanes there are never given one.
-constexpr std::int64_t kMostShift = 4;
+// the floats there are lanes of no cell.
+constexpr std::int64_t kMostShift = CellGrid::kMargin;
 // The rows lowered a whole row at a time are laid out alike.
 static_assert(WideRows::kLanes == kLanes && WideRows::kCentre == kCentre &&
               WideRows::kReach == CellGrid::kReach && WideRows::kMostShift == kMostShift);

@@ -14,7 +14,7 @@ struct WideRows {
     // code compiled on its own; earliest_ends.cpp checks that they agree.
     static constexpr int kLanes = 48;
     static constexpr int kCentre = 24;
-    static constexpr int kReach = 18;
+    static constexpr int kReach = 22;
     static constexpr std::int64_t kRowBytes = 64;
     static constexpr std::int64_t kMostShift = 4;
 
