@@ -27,12 +27,12 @@ class CellGrid {
     static constexpr int kCentre = 24;
     // Lanes within this of the centre may be given a label by a table
     // (earliest_ends.h); the others never are. An amount that leaves a rest
-    // with a label is still a lane: it lies at most one float further above
+    // with a label is still a lane: it lies at most one float further from
     // its cell's centre than the rest does from its own (the entry, on the
     // grid within 0.9 of a unit in its last place, is below the amount's
-    // exponent when the rest keeps it), and at most two further below (one
-    // more when the amount lies just below a power of two and its centre
-    // above it).
+    // exponent when the rest keeps it), or two when the amount lies just
+    // below a power of two and its centre above it, which puts it below the
+    // centre: within the lanes -24 to +23 either way.
     static constexpr int kReach = 22;
     // The floats within this past either end of a cell's lanes are lanes of
     // no cell: a row read up to that many lanes off reads none there.
