@@ -203,6 +203,41 @@ INSTANTIATE_TEST_SUITE_P(EarliestEnds, EarliestEndsCase, testing::ValuesIn(kList
                              return test_name(info.param.what);
                          });
 
+// Checks the table against the plain search on every lane of the cells
+// first_cents to last_cents (each `step` cents), for the windows from each
+// of `starts` to each of `ends`. Gives how many of the amounts the plain
+// search completes lie more than eighteen floats from their centre.
+template <typename EntryAt>
+std::size_t check_every_lane(const EarliestEnds& table, const CellGrid& grid,
+                             const EntryAt& entry_at, std::uint64_t first_cents,
+                             std::uint64_t last_cents, std::uint64_t step,
+                             const std::vector<std::size_t>& starts,
+                             const std::vector<std::size_t>& ends, const std::string& what) {
+    NothingFound nothing;
+    std::size_t far_completed = 0;
+    for (std::uint64_t cents = first_cents; cents <= last_cents; cents += step) {
+        for (int lane = 0; lane < CellGrid::kLanes; ++lane) {
+            const int offset = lane - CellGrid::kCentre;
+            const float amount = float_of(grid.centre_key(cents) + offset);
+            for (const std::size_t start : starts) {
+                for (const std::size_t end : ends) {
+                    const bool plain =
+                        inner_search_completes(entry_at, amount, start, end, &nothing);
+                    if (table.completable(amount, start, end) != plain) {
+                        ADD_FAILURE()
+                            << what << "amount " << amount << " (lane " << lane << " of " << cents
+                            << " cents), window [" << start << ", " << end << "): the plain search "
+                            << (plain ? "completes it" : "does not");
+                        return far_completed;
+                    }
+                    far_completed += plain && (offset < -18 || offset > 18) ? 1 : 0;
+                }
+            }
+        }
+    }
+    return far_completed;
+}
+
 // Eighty cents and then 299.20, the sum 300.00: every time a cent is taken
 // from an amount near 300 the rest rounds by about a third of a unit in its
 // last place, the same way, so the amounts the chain completes lie some
@@ -233,26 +268,10 @@ TEST(EarliestEnds, GiveUpWhenCompletionsStrayFromTheCentres) {
     // the chain reaches, out to the lanes past eighteen floats from the
     // centre, which it does complete.
     const auto entry_at = [&fewer](std::size_t i) { return fewer[i % fewer.size()]; };
-    NothingFound nothing;
     const std::size_t hi = 2 * fewer.size();
-    std::size_t far_completed = 0;
-    for (std::size_t cents = 29920; cents <= 30000; ++cents) {
-        for (int lane = 0; lane < CellGrid::kLanes; ++lane) {
-            const float amount = float_of(grid.centre_key(cents) + lane - CellGrid::kCentre);
-            for (const std::size_t start : {fewer.size(), fewer.size() + 9, hi - 25}) {
-                for (const std::size_t end : {hi, hi - 1, hi - 7}) {
-                    const bool plain =
-                        inner_search_completes(entry_at, amount, start, end, &nothing);
-                    ASSERT_EQ(kept.completable(amount, start, end), plain)
-                        << "amount " << amount << " (lane " << lane << " of " << cents
-                        << " cents), window [" << start << ", " << end << ")";
-                    const int offset = lane - CellGrid::kCentre;
-                    far_completed += plain && (offset < -18 || offset > 18) ? 1 : 0;
-                }
-            }
-        }
-    }
-    EXPECT_GT(far_completed, 0U);
+    EXPECT_GT(check_every_lane(kept, grid, entry_at, 29920, 30000, 1,
+                               {fewer.size(), fewer.size() + 9, hi - 25}, {hi, hi - 1, hi - 7}, ""),
+              0U);
 }
 
 // Chains of one small amount taken many times from amounts just above a
@@ -298,22 +317,11 @@ TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
             }
             ++complete;
             const auto entry_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
-            NothingFound nothing;
-            for (std::uint64_t cents = sum_cents - 60 * step; cents <= sum_cents; cents += step) {
-                for (int lane = 0; lane < CellGrid::kLanes; ++lane) {
-                    const int offset = lane - CellGrid::kCentre;
-                    const float amount = float_of(grid.centre_key(cents) + offset);
-                    for (const std::size_t start : {period, period + 7}) {
-                        const bool plain =
-                            inner_search_completes(entry_at, amount, start, hi, &nothing);
-                        ASSERT_EQ(table.completable(amount, start, hi), plain)
-                            << "entries" << describe(entries) << "\nsum " << sum << ", amount "
-                            << amount << " (lane " << lane << " of " << cents << " cents), window ["
-                            << start << ", " << hi << ")";
-                        far_completed += plain && (offset < -18 || offset > 18) ? 1 : 0;
-                    }
-                }
-            }
+            std::ostringstream what;
+            what << "entries" << describe(entries) << "\nsum " << sum << ", ";
+            far_completed +=
+                check_every_lane(table, grid, entry_at, sum_cents - 60 * step, sum_cents, step,
+                                 {period, period + 7}, {hi}, what.str());
         }
     }
     EXPECT_GT(complete, 0U);

@@ -139,6 +139,7 @@ class EarliestEnds {
     static constexpr std::size_t kChunkRecords = 2048;
     static constexpr std::uint8_t kSkip = 63;
     static constexpr std::uint8_t kPad = 62;
+    static_assert(CellGrid::kLabelledLanes <= kPad, "a change's lane reads as no pad or skip");
     static constexpr std::uint8_t kFar = 0xFF;
     using Chunks = std::vector<std::unique_ptr<std::uint8_t[]>>;
     struct Block {
