@@ -32,9 +32,11 @@ KeyRange clipped(KeyRange range, KeyRange to) {
 // Adds the ascending, disjoint ranges `added` to the ascending, disjoint and
 // non-adjacent ranges `held`, keeping them so, and writes the parts of
 // `added` that `held` lacked to `fresh`. Most of what is added is held
-// already, so the held ranges are found by halves and copied in blocks.
+// already, so the held ranges are found by halves and moved in blocks, in
+// place: a second copy of them would double what a large table takes while
+// it is put together.
 void add_ranges(std::vector<KeyRange>& held, const std::vector<KeyRange>& added,
-                std::vector<KeyRange>& scratch, std::vector<KeyRange>& fresh) {
+                std::vector<KeyRange>& fresh) {
     fresh.clear();
     auto h = held.begin();
     for (const KeyRange& range : added) {
@@ -54,38 +56,33 @@ void add_ranges(std::vector<KeyRange>& held, const std::vector<KeyRange>& added,
     if (fresh.empty()) {
         return;
     }
-    scratch.clear();
-    scratch.reserve(held.size() + fresh.size());
-    auto push = [&scratch](KeyRange range) {
-        if (!scratch.empty() && static_cast<std::int64_t>(range.lo) <=
-                                    static_cast<std::int64_t>(scratch.back().hi) + 1) {
-            scratch.back().hi = std::max(scratch.back().hi, range.hi);
-        } else {
-            scratch.push_back(range);
-        }
+    // The fresh parts lie between held ranges. From the top down, the held
+    // ranges above each part move up past it in one block, and the part
+    // goes below them, joined with the ranges it touches.
+    const auto touch = [](const KeyRange& below, const KeyRange& above) {
+        return static_cast<std::int64_t>(below.hi) + 1 == static_cast<std::int64_t>(above.lo);
     };
-    // The fresh parts lie between held ranges: those wholly below one go
-    // over in a block (only the first of a block can touch what is before).
-    auto next = held.begin();
-    for (const KeyRange& range : fresh) {
-        const auto below = std::partition_point(next, held.end(), [&range](const KeyRange& at) {
-            return static_cast<std::int64_t>(at.hi) + 1 < range.lo;
-        });
-        if (below != next) {
-            push(*next);
-            scratch.insert(scratch.end(), next + 1, below);
-            next = below;
+    const std::size_t count = held.size();
+    held.resize(count + fresh.size());
+    auto unmoved = held.begin() + static_cast<std::ptrdiff_t>(count);  // past the held left
+    auto placed = held.end();  // the first of the ranges placed
+    for (auto part = fresh.rbegin(); part != fresh.rend(); ++part) {
+        const auto above = std::partition_point(
+            held.begin(), unmoved, [&part](const KeyRange& at) { return at.lo < part->lo; });
+        placed = std::move_backward(above, unmoved, placed);
+        unmoved = above;
+        KeyRange range = *part;
+        if (placed != held.end() && touch(range, *placed)) {
+            range.hi = (placed++)->hi;
         }
-        while (next != held.end() && next->lo < range.lo) {
-            push(*next++);
+        if (unmoved != held.begin() && touch(*(unmoved - 1), range)) {
+            range.lo = (--unmoved)->lo;
         }
-        push(range);
+        *--placed = range;
     }
-    if (next != held.end()) {
-        push(*next);
-        scratch.insert(scratch.end(), next + 1, held.end());
-    }
-    held.swap(scratch);
+    // The ranges below every part stay; those placed follow them, over the
+    // room that the joins left.
+    held.erase(std::move(placed, held.end(), unmoved), held.end());
 }
 
 // Puts `range` into the ascending, disjoint ranges `ranges`, keeping them so:
@@ -144,21 +141,22 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     ReachTable table;
     table.lowest_start_ = lowest_start;
     // A table with a most is given room for it from the start (up to a few
-    // million pieces): the pages of that room it never writes take no
-    // memory, and the pieces are not copied to a larger vector, which would
-    // hold both copies at once and leave the smaller ones with the
+    // million pieces, and as many ranges held, which are never more but for
+    // those of the step that goes past it): the pages of that room it never
+    // writes take no memory, and neither is copied to a larger vector, which
+    // would hold both copies at once and leave the smaller ones with the
     // allocator.
     constexpr std::size_t kMostReserved = std::size_t{1} << 22;
     // Laid out into parts, the pieces read give back their pages this many
     // at a time.
     constexpr std::size_t kPiecesGivenBack = std::size_t{1} << 16;
     std::vector<Piece> pieces;
+    std::vector<KeyRange> held;  // R(b + 1), ascending, disjoint, non-adjacent
     if (most_ranges != SIZE_MAX) {
         pieces.reserve(std::min(most_ranges, kMostReserved));
+        held.reserve(std::min(most_ranges, kMostReserved));
     }
-    std::vector<KeyRange> held;  // R(b + 1), ascending, disjoint, non-adjacent
     std::vector<KeyRange> added;
-    std::vector<KeyRange> next;
     std::vector<KeyRange> fresh;
     std::vector<KeyRange> since;
     // Per value, bit for bit: how many pieces there were when the step of
@@ -169,7 +167,7 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     // the start b; false when the table would be too big to keep, which
     // every later step would make it too.
     auto add_at = [&](std::size_t b) {
-        add_ranges(held, added, next, fresh);
+        add_ranges(held, added, fresh);
         if (held.size() + pieces.size() + fresh.size() > most_ranges) {
             return false;
         }
@@ -277,7 +275,6 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
 
     // What the sweep needed is given back before the table is put together.
     held = {};
-    next = {};
     added = {};
     fresh = {};
     since = {};
