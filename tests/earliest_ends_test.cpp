@@ -168,15 +168,20 @@ TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletes) {
             const EarliestEnds table(grid, entries, sum, lo, hi, bottom, std::size_t{64} << 20);
             ASSERT_NE(table.outcome(), EarliestEnds::Outcome::kTooManyChanges);
             ASSERT_EQ(narrow.outcome(), table.outcome());
-            if (table.outcome() == EarliestEnds::Outcome::kStrayed) {
+            ASSERT_EQ(narrow.lowest_start(), table.lowest_start());
+            // A table that strayed answers from the start it got to.
+            const std::size_t from = table.lowest_start();
+            if (table.outcome() == EarliestEnds::Outcome::kComplete) {
+                ASSERT_EQ(from, bottom);
+                ++complete_tables;
+            } else if (from >= hi) {
                 continue;
             }
-            ++complete_tables;
             for (const float amount : amounts) {
-                // A few windows each: ends in the group, starts from bottom.
+                // A few windows each: ends in the group, starts from there.
                 for (int window = 0; window < 6; ++window) {
                     const std::size_t end = lo + 1 + random() % width;
-                    const std::size_t start = bottom + random() % (hi - bottom);
+                    const std::size_t start = from + random() % (hi - from);
                     const bool plain = start < end && inner_search_completes(entry_at, amount,
                                                                              start, end, &nothing);
                     const auto where = [&]() {
@@ -249,7 +254,7 @@ std::vector<float> straying_list() {
     return entries;
 }
 
-TEST(EarliestEnds, GiveUpWhenCompletionsStrayFromTheCentres) {
+TEST(EarliestEnds, StopWhereCompletionsStrayFromTheCentres) {
     const std::vector<float> entries = straying_list();
     const float sum = read_as_typed("300.00");
     const CellGrid grid(100.0, sum);
@@ -257,7 +262,28 @@ TEST(EarliestEnds, GiveUpWhenCompletionsStrayFromTheCentres) {
     const std::size_t positions = 2 * entries.size();
     const EarliestEnds table(grid, entries, sum, positions - 10, positions, entries.size(),
                              std::size_t{64} << 20);
-    EXPECT_EQ(table.outcome(), EarliestEnds::Outcome::kStrayed);
+    ASSERT_EQ(table.outcome(), EarliestEnds::Outcome::kStrayed);
+    // It answers for the windows from the start it got to: the chains of
+    // the shorter windows stay within the lanes it labels. The window from
+    // the start below completes an amount far past them.
+    const std::size_t from = table.lowest_start();
+    ASSERT_GT(from, entries.size());
+    ASSERT_LT(from, positions - 20);
+    const auto straying_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
+    check_every_lane(table, grid, straying_at, 29920, 30000, 1, {from, from + 1, positions - 11},
+                     {positions, positions - 9}, "");
+    NothingFound nothing;
+    bool far_below = false;
+    for (std::uint64_t cents = 29920; cents <= 30000 && !far_below; ++cents) {
+        for (int offset = CellGrid::kReach + 1; offset < 40 && !far_below; ++offset) {
+            for (const int sign : {-1, 1}) {
+                const float amount = float_of(grid.centre_key(cents) + sign * offset);
+                far_below = far_below || inner_search_completes(straying_at, amount, from - 1,
+                                                                positions, &nothing);
+            }
+        }
+    }
+    EXPECT_TRUE(far_below);
     // Sixty cents stray by some twenty floats, within the lanes given
     // labels: the table keeps them.
     const std::vector<float> fewer(entries.begin() + 20, entries.end());

@@ -130,6 +130,61 @@ std::string positions_of(const std::vector<std::uint32_t>& positions) {
     return positions.empty() ? " none" : text.str();
 }
 
+// Checks what `grouped` gives for each search of the whole passes over
+// `list` for `total` against the plain search's first completion for every
+// end: after position p, up to the end of the reading for the first pass, a
+// period on for the later ones. When `all`, it must answer every one. Gives
+// how many it answered.
+std::size_t check_answers(const GroupedCompletions& grouped, const StoredList& list, float total,
+                          bool all, const std::string& what) {
+    NothingFound nothing;
+    const auto entry_at = [&list](std::size_t i) { return list.at(i); };
+    const std::size_t period = list.period();
+    std::size_t answered = 0;
+    for (std::size_t p = 2; p + 1 < 2 * period; ++p) {
+        const float x = list.at(p);
+        if (!definitely_less(x, total)) {
+            continue;
+        }
+        const std::size_t start = p + 1;
+        const std::size_t lowest_end = std::max(start + 1, period + 2);
+        const std::size_t highest_end = p >= period ? 2 * period : p + period;
+        if (lowest_end > highest_end) {
+            continue;
+        }
+        const float amount = total - x;
+        const std::vector<FirstCompletion>* found =
+            grouped.find(amount, start, lowest_end, highest_end);
+        if (found == nullptr) {
+            EXPECT_FALSE(all) << what << ", start " << start;
+            continue;
+        }
+        ++answered;
+        const std::vector<std::vector<std::uint32_t>> plain =
+            plain_first_completions(entry_at, amount, start, lowest_end, highest_end, nothing);
+        for (std::size_t e = 0; e < plain.size(); ++e) {
+            const std::size_t end = highest_end - e;
+            const FirstCompletion* given = nullptr;
+            for (const FirstCompletion& completion : *found) {
+                if (completion.lowest_end <= end && end <= completion.highest_end) {
+                    given = &completion;
+                }
+            }
+            const std::vector<std::uint32_t> none;
+            EXPECT_EQ(given == nullptr ? none : given->positions, plain[e])
+                << what << "\nstart " << start << ", end " << end
+                << "\nplain search:" << positions_of(plain[e])
+                << "\ngiven:" << positions_of(given == nullptr ? none : given->positions);
+            if (testing::Test::HasFailure()) {
+                return answered;
+            }
+        }
+        // Another search is not one of these.
+        EXPECT_EQ(grouped.find(amount, start, lowest_end + 1, highest_end), nullptr);
+    }
+    return answered;
+}
+
 class GroupedCompletionsCase : public testing::TestWithParam<ListCase> {};
 
 TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
@@ -172,45 +227,7 @@ TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
         const GroupedCompletions grouped(list, fit, same, grid, total, 2 * period, memory);
         ASSERT_TRUE(grouped.complete()) << describe(entries, total);
         tables += grouped.tables();
-        NothingFound nothing;
-        const auto entry_at = [&list](std::size_t i) { return list.at(i); };
-        // The windows of the passes: after position p, up to the end of the
-        // reading for the first pass, a period on for the later ones.
-        for (std::size_t p = 2; p + 1 < 2 * period; ++p) {
-            const float x = list.at(p);
-            if (!definitely_less(x, total)) {
-                continue;
-            }
-            const std::size_t start = p + 1;
-            const std::size_t lowest_end = std::max(start + 1, period + 2);
-            const std::size_t highest_end = p >= period ? 2 * period : p + period;
-            if (lowest_end > highest_end) {
-                continue;
-            }
-            const float amount = total - x;
-            const std::vector<FirstCompletion>* found =
-                grouped.find(amount, start, lowest_end, highest_end);
-            ASSERT_NE(found, nullptr) << describe(entries, total) << ", start " << start;
-            ++searches;
-            const std::vector<std::vector<std::uint32_t>> plain =
-                plain_first_completions(entry_at, amount, start, lowest_end, highest_end, nothing);
-            for (std::size_t e = 0; e < plain.size(); ++e) {
-                const std::size_t end = highest_end - e;
-                const FirstCompletion* given = nullptr;
-                for (const FirstCompletion& completion : *found) {
-                    if (completion.lowest_end <= end && end <= completion.highest_end) {
-                        given = &completion;
-                    }
-                }
-                const std::vector<std::uint32_t> none;
-                ASSERT_EQ(given == nullptr ? none : given->positions, plain[e])
-                    << describe(entries, total) << "\nstart " << start << ", end " << end
-                    << "\nplain search:" << positions_of(plain[e])
-                    << "\ngiven:" << positions_of(given == nullptr ? none : given->positions);
-            }
-            // Another search is not one of these.
-            EXPECT_EQ(grouped.find(amount, start, lowest_end + 1, highest_end), nullptr);
-        }
+        searches += check_answers(grouped, list, total, true, describe(entries, total));
     }
     EXPECT_EQ(tried, lists);
     EXPECT_GT(searches, 0U);
@@ -224,6 +241,30 @@ INSTANTIATE_TEST_SUITE_P(GroupedCompletions, GroupedCompletionsCase, testing::Va
                          [](const testing::TestParamInfo<ListCase>& info) {
                              return test_name(info.param.what);
                          });
+
+// Eighty cents between amounts that make up the sum with them: the longer
+// windows hold chains of cents whose rests stray from the grid's points
+// (as in earliest_ends_test.cpp), so the tables answer only for the windows
+// from where they got to. The searches that start there or later are the
+// plain search's all the same; those below are not answered.
+TEST(GroupedCompletions, AnswerTheSearchesAboveWhereATableStrays) {
+    std::vector<float> entries = {read_as_typed("120.00")};
+    entries.insert(entries.end(), 80, read_as_typed("0.01"));
+    entries.push_back(read_as_typed("299.20"));
+    entries.push_back(read_as_typed("180.00"));
+    const float total = read_as_typed("300.00");
+    const CellGrid grid(100.0, total);
+    ASSERT_TRUE(grid.usable());
+    const StoredList list = store_user_list(entries);
+    const FitIndex fit(entries);
+    const SameEntries same(list);
+    const GroupedCompletions grouped(list, fit, same, grid, total, 2 * entries.size(),
+                                     std::size_t{32} << 20);
+    EXPECT_FALSE(grouped.complete());
+    EXPECT_TRUE(grouped.answers_any());
+    const std::size_t answered = check_answers(grouped, list, total, false, "");
+    EXPECT_GT(answered, 0U);
+}
 
 // The whole program with every list's passes worked out all together, for
 // the lists that can be.
@@ -282,9 +323,9 @@ TEST_F(Grouped, EveryShortListOfTiesSearchesAsTheReference) {
     }
 }
 
-// When a table gives up (the amounts a chain completes stray from the
-// grid's points), the searches are left to the ways one by one, with the
-// same result.
+// When a table strays (the amounts a chain completes stray from the grid's
+// points), the searches it cannot answer are left to the ways one by one,
+// with the same result.
 TEST_F(Grouped, GiveUpToTheSearchesOneByOne) {
     NumberList numbers = {read_as_typed("120.00")};
     numbers.insert(numbers.end(), 80, read_as_typed("0.01"));

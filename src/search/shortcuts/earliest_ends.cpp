@@ -158,7 +158,8 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
       // 2^-21 leaves room for the product's rounding.
       biggest_(static_cast<double>(largest) * (1.0 + 0x1p-21)),
       lo_(lo),
-      hi_(hi) {
+      hi_(hi),
+      lowest_start_(hi) {
     std::size_t bottom = bottom_of(lo);
     // Starts are kept in 16 bits, labels in 8.
     if (!grid.usable() || entries.empty() || hi <= bottom || hi - bottom > 0xFFFF || lo >= hi ||
@@ -183,6 +184,7 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
         if (outcome_ != Outcome::kComplete) {
             break;
         }
+        lowest_start_ = position;
         for (Block& block : blocks_) {
             block.after_start.push_back(static_cast<std::uint32_t>(block.logged));
             block.cursor = kBlockCells;
@@ -210,7 +212,7 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
         }
     }
     labels_ = std::vector<std::uint8_t>();
-    if (outcome_ == Outcome::kComplete) {
+    if (answers()) {
         constexpr std::size_t kLanePlaces = CellGrid::kLabelledLanes + 1;
         const std::size_t cells = grid.cells();
         // How many records each lane's changes take once kept, from the

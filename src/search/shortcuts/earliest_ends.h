@@ -30,11 +30,14 @@
 // exponents, a rest near zero, the cells next to x's own, where the
 // comparisons themselves decide), each lane is worked out on its own with
 // the search's own comparisons. An amount that is a lane of no cell is never
-// completable: the table gives up (strayed) as soon as it would give a label
+// completable: the table stops (strayed) as soon as it would give a label
 // to a lane more than kReach from a centre, and until then every amount with
 // a label lies within kReach of a centre, so every amount that leaves a
 // rest with a label is itself a lane of some cell. The answers are exact
-// wherever the table is complete. Covered by tests/earliest_ends_test.cpp
+// for every start the table went past: all of them when it is complete,
+// those above the one it strayed at otherwise (the longer windows below
+// hold the longer chains of rests that round alike, which take amounts
+// farthest from their centres). Covered by tests/earliest_ends_test.cpp
 // (against the plain search) and, through the search,
 // tests/differential_test.cpp.
 #pragma once
@@ -58,8 +61,10 @@ class EarliestEnds {
   public:
     enum class Outcome : std::uint8_t {
         kComplete,
-        kTooManyChanges,  // it would take more memory than it was allowed
-        kStrayed,         // a label would fall on a lane far from a centre, or on no cell
+        kTooManyChanges,  // it would take more memory than it was allowed: no answers
+        // A label would fall on a lane far from a centre, or on no cell, at
+        // the start before lowest_start(): it answers from there on.
+        kStrayed,
     };
 
     // The table for the windows of the reading of `entries` (twice over:
@@ -87,6 +92,13 @@ class EarliestEnds {
     Outcome outcome() const {
         return outcome_;
     }
+    // Whether it answers for any window, and the lowest start it does.
+    bool answers() const {
+        return outcome_ != Outcome::kTooManyChanges && lowest_start_ < hi_;
+    }
+    std::size_t lowest_start() const {
+        return lowest_start_;
+    }
     std::size_t changes() const {
         return change_count_;
     }
@@ -94,8 +106,8 @@ class EarliestEnds {
     std::size_t bytes() const;
 
     // Whether the search for `amount` in [start, end) completes a
-    // combination; start at `bottom` or later, end in (lo, hi]. Only for a
-    // complete table.
+    // combination; start at lowest_start() or later, end in (lo, hi]. Only
+    // for a table that answers.
     bool completable(float amount, std::size_t start, std::size_t end) const;
 
   private:
@@ -213,6 +225,7 @@ class EarliestEnds {
     double biggest_;  // no entry above this can be taken or ended on
     std::size_t lo_;
     std::size_t hi_;
+    std::size_t lowest_start_;
     std::size_t most_records_ = 0;
     Outcome outcome_ = Outcome::kComplete;
     std::size_t change_count_ = 0;

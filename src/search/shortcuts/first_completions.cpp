@@ -430,7 +430,7 @@ void FirstCompletions::consider_grouped(std::size_t start) {
     fruitless_ = fresh_fruitless();
     grouped_ = std::make_unique<GroupedCompletions>(list_, fit_, same_, cells_, largest_, start + 1,
                                                     kGroupedMemory);
-    if (!grouped_->complete()) {
+    if (!grouped_->answers_any()) {
         grouped_.reset();
     }
     // The tables that worked out the whole passes were of many small

@@ -59,7 +59,7 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
             std::size_t bottom = hi;
             for (const Search& search : searches_) {
                 const std::size_t end = current_end(search);
-                if (!search.finished && end > lo && end <= hi) {
+                if (!search.finished && !search.left && end > lo && end <= hi) {
                     bottom = std::min<std::size_t>(bottom, search.start);
                 }
             }
@@ -78,17 +78,32 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
         }
         const EarliestEnds table(grid, *list.entries, total, lo, hi, memory, bottom_of, kNarrowest);
         ++tables_;
-        if (table.outcome() != EarliestEnds::Outcome::kComplete) {
+        if (table.outcome() == EarliestEnds::Outcome::kTooManyChanges) {
             complete_ = false;
             return;
         }
         lo = table.lo();
         width = hi - lo;
+        bool ran = false;
         for (Search& search : searches_) {
             const std::size_t end = current_end(search);
-            if (!search.finished && end > lo && end <= hi) {
-                run(search, table, lo);
+            if (search.finished || search.left || end <= lo || end > hi) {
+                continue;
             }
+            if (search.start < table.lowest_start()) {
+                search.left = true;
+                complete_ = false;
+                continue;
+            }
+            run(search, table, lo);
+            ran = true;
+            answered_ += search.finished ? 1 : 0;
+        }
+        if (!ran && table.outcome() == EarliestEnds::Outcome::kStrayed) {
+            // It left every search to the ways one by one: the tables of
+            // the lower ends, with their longer windows, would stray as soon.
+            complete_ = false;
+            return;
         }
         hi = lo;
         if (table.bytes() < memory / 4) {
@@ -163,7 +178,7 @@ void GroupedCompletions::run(Search& search, const EarliestEnds& table, std::siz
 const std::vector<FirstCompletion>* GroupedCompletions::find(float amount, std::size_t start,
                                                              std::size_t lowest_end,
                                                              std::size_t highest_end) const {
-    if (!complete_ || start >= search_at_.size() || search_at_[start] == kNone) {
+    if (start >= search_at_.size() || search_at_[start] == kNone) {
         return nullptr;
     }
     const Search& search = searches_[search_at_[start]];

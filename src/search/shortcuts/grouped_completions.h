@@ -18,9 +18,13 @@
 // every change of it; so the ends are taken a group at a time, from the
 // highest down. Each search runs while its end lies in the group, and waits
 // for the next group once it falls below. A group whose table would keep
-// more changes than the memory allows is split in two. When a table gives
-// up because an amount strayed from the grid's lanes, so does this, and
-// the searches are left to first_completions.h. Covered by
+// more changes than the memory allows is split in two. A table that stops
+// because an amount strayed from the grid's lanes answers for the windows
+// from the start it got to: the searches of its group that start below are
+// left to first_completions.h, and the groups below go on while such a
+// table leaves any search to answer. When a table gives up for its memory,
+// so does this, and every search not yet worked out is left to
+// first_completions.h. Covered by
 // tests/grouped_completions_test.cpp (against the plain search) and,
 // through the search, tests/differential_test.cpp.
 #pragma once
@@ -49,9 +53,12 @@ class GroupedCompletions {
     GroupedCompletions(const StoredList& list, const FitIndex& fit, const SameEntries& same,
                        const CellGrid& grid, float total, std::size_t below, std::size_t memory);
 
-    // False when a table gave up: no search is answered then.
+    // Whether every search is worked out here, and whether any is.
     bool complete() const {
         return complete_;
+    }
+    bool answers_any() const {
+        return answered_ != 0;
     }
 
     // The completions of the search for `amount` from `start` for the ends
@@ -81,6 +88,7 @@ class GroupedCompletions {
         std::uint32_t end = 0;  // completions must lie before this position
         bool begun = false;
         bool finished = false;
+        bool left = false;  // to the searches one by one
         std::vector<Node> nodes;
         std::vector<FirstCompletion> found;
     };
@@ -94,6 +102,7 @@ class GroupedCompletions {
     const FitIndex& fit_;
     const SameEntries& same_;
     bool complete_ = true;
+    std::size_t answered_ = 0;
     std::size_t tables_ = 0;
     std::vector<Search> searches_;
     // Per start of a window, its search in searches_ (or none).
