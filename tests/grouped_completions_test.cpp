@@ -338,4 +338,42 @@ TEST_F(Grouped, GiveUpToTheSearchesOneByOne) {
     EXPECT_NE(grouped.find("120+180"), std::string::npos);
 }
 
+// Long runs of one small amount of cents between amounts that the runs make
+// up the sum with, on sums from a few hundred to past a thousand: the
+// tables of the longer windows stray, in the middle of their groups or at
+// their first, and each search is worked out with them or one by one. The
+// listing must be the same as the one the searches one by one give alone.
+TEST_F(Grouped, RunsOfSmallAmountsListAsTheSearchesOneByOne) {
+    std::mt19937_64 random(5);
+    int partly = 0;  // lists whose tables answered some searches and not others
+    for (int trial = 0; trial < (quick_run() ? 3 : 12); ++trial) {
+        const std::uint64_t cents = std::uint64_t{1} + random() % 7;
+        const std::uint64_t count = 50 + random() % 50;
+        const std::uint64_t sum_cents = 20000 + random() % 90000;
+        NumberList numbers;
+        for (int k = 0; k < 3; ++k) {
+            numbers.push_back(
+                typed_cents(sum_cents - (count / 2 + random() % (count / 2)) * cents));
+        }
+        numbers.insert(numbers.end(), count, typed_cents(cents));
+        numbers.push_back(typed_cents(sum_cents - count * cents));
+        numbers.push_back(typed_cents(1 + random() % sum_cents));
+        const float sum = typed_cents(sum_cents);
+        const StoredList list = store_user_list(numbers);
+        const FitIndex fit(numbers);
+        const SameEntries same(list);
+        const CellGrid grid(100.0, sum);
+        ASSERT_TRUE(grid.usable());
+        const GroupedCompletions tables(list, fit, same, grid, sum, 2 * numbers.size(),
+                                        std::size_t{40} << 20);
+        partly += !tables.complete() && tables.answers_any() ? 1 : 0;
+        const std::string grouped = program_listing(numbers, sum);
+        set_grouped_use(GroupedUse::kNever);
+        const std::string one_by_one = program_listing(numbers, sum);
+        set_grouped_use(GroupedUse::kAlways);
+        ASSERT_EQ(grouped, one_by_one) << count << " times " << cents << " cents, sum " << sum;
+    }
+    EXPECT_GT(partly, 0);
+}
+
 }  // namespace
