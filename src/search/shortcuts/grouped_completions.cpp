@@ -79,7 +79,6 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
         const EarliestEnds table(grid, *list.entries, total, lo, hi, memory, bottom_of, kNarrowest);
         ++tables_;
         if (table.outcome() == EarliestEnds::Outcome::kTooManyChanges) {
-            complete_ = false;
             return;
         }
         lo = table.lo();
@@ -92,17 +91,14 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
             }
             if (search.start < table.lowest_start()) {
                 search.left = true;
-                complete_ = false;
                 continue;
             }
             run(search, table, lo);
             ran = true;
-            answered_ += search.finished ? 1 : 0;
         }
         if (!ran && table.outcome() == EarliestEnds::Outcome::kStrayed) {
             // It left every search to the ways one by one: the tables of
             // the lower ends, with their longer windows, would stray as soon.
-            complete_ = false;
             return;
         }
         hi = lo;
@@ -173,6 +169,16 @@ void GroupedCompletions::run(Search& search, const EarliestEnds& table, std::siz
     }
     search.finished = true;
     search.nodes = std::vector<Node>();
+}
+
+bool GroupedCompletions::complete() const {
+    return std::all_of(searches_.begin(), searches_.end(),
+                       [](const Search& search) { return search.finished; });
+}
+
+bool GroupedCompletions::answers_any() const {
+    return std::any_of(searches_.begin(), searches_.end(),
+                       [](const Search& search) { return search.finished; });
 }
 
 const std::vector<FirstCompletion>* GroupedCompletions::find(float amount, std::size_t start,

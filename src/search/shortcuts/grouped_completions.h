@@ -54,12 +54,8 @@ class GroupedCompletions {
                        const CellGrid& grid, float total, std::size_t below, std::size_t memory);
 
     // Whether every search is worked out here, and whether any is.
-    bool complete() const {
-        return complete_;
-    }
-    bool answers_any() const {
-        return answered_ != 0;
-    }
+    bool complete() const;
+    bool answers_any() const;
 
     // The completions of the search for `amount` from `start` for the ends
     // lowest_end to highest_end, highest first, as FirstCompletions::find
@@ -101,8 +97,6 @@ class GroupedCompletions {
     const StoredList& list_;
     const FitIndex& fit_;
     const SameEntries& same_;
-    bool complete_ = true;
-    std::size_t answered_ = 0;
     std::size_t tables_ = 0;
     std::vector<Search> searches_;
     // Per start of a window, its search in searches_ (or none).
