@@ -242,27 +242,46 @@ INSTANTIATE_TEST_SUITE_P(GroupedCompletions, GroupedCompletionsCase, testing::Va
                              return test_name(info.param.what);
                          });
 
-// Eighty cents between amounts that make up the sum with them: the longer
-// windows hold chains of cents whose rests stray from the grid's points
-// (as in earliest_ends_test.cpp), so the tables answer only for the windows
-// from where they got to. The searches that start there or later are the
-// plain search's all the same; those below are not answered.
-TEST(GroupedCompletions, AnswerTheSearchesAboveWhereATableStrays) {
+// The searches of the whole passes over a list of cent amounts, worked out
+// all together, with what they are built on (which keep where the entries
+// are: so does this, its own copy).
+struct CentTables {
+    CentTables(const std::vector<float>& typed, float total, std::size_t memory)
+        : entries(typed),
+          list(store_user_list(entries)),
+          fit(entries),
+          same(list),
+          grid(100.0, total),
+          grouped(list, fit, same, grid, total, 2 * entries.size(), memory) {}
+    const std::vector<float> entries;
+    StoredList list;
+    FitIndex fit;
+    SameEntries same;
+    CellGrid grid;
+    GroupedCompletions grouped;
+};
+
+// A payment of 300.00 made up of 120.00 and 180.00, with eighty cents and
+// 299.20 between them: the longer windows hold chains of cents whose rests
+// stray from the grid's points (as in earliest_ends_test.cpp).
+std::vector<float> straying_payment() {
     std::vector<float> entries = {read_as_typed("120.00")};
     entries.insert(entries.end(), 80, read_as_typed("0.01"));
     entries.push_back(read_as_typed("299.20"));
     entries.push_back(read_as_typed("180.00"));
+    return entries;
+}
+
+// The tables answer only for the windows from where they got to. The
+// searches that start there or later are the plain search's all the same;
+// those below are not answered.
+TEST(GroupedCompletions, AnswerTheSearchesAboveWhereATableStrays) {
     const float total = read_as_typed("300.00");
-    const CellGrid grid(100.0, total);
-    ASSERT_TRUE(grid.usable());
-    const StoredList list = store_user_list(entries);
-    const FitIndex fit(entries);
-    const SameEntries same(list);
-    const GroupedCompletions grouped(list, fit, same, grid, total, 2 * entries.size(),
-                                     std::size_t{32} << 20);
-    EXPECT_FALSE(grouped.complete());
-    EXPECT_TRUE(grouped.answers_any());
-    const std::size_t answered = check_answers(grouped, list, total, false, "");
+    const CentTables tables(straying_payment(), total, std::size_t{32} << 20);
+    ASSERT_TRUE(tables.grid.usable());
+    EXPECT_FALSE(tables.grouped.complete());
+    EXPECT_TRUE(tables.grouped.answers_any());
+    const std::size_t answered = check_answers(tables.grouped, tables.list, total, false, "");
     EXPECT_GT(answered, 0U);
 }
 
@@ -327,10 +346,7 @@ TEST_F(Grouped, EveryShortListOfTiesSearchesAsTheReference) {
 // points), the searches it cannot answer are left to the ways one by one,
 // with the same result.
 TEST_F(Grouped, GiveUpToTheSearchesOneByOne) {
-    NumberList numbers = {read_as_typed("120.00")};
-    numbers.insert(numbers.end(), 80, read_as_typed("0.01"));
-    numbers.push_back(read_as_typed("299.20"));
-    numbers.push_back(read_as_typed("180.00"));
+    const NumberList numbers = straying_payment();
     const float sum = read_as_typed("300.00");
     const std::string grouped = program_listing(numbers, sum);
     set_grouped_use(GroupedUse::kNever);
@@ -359,14 +375,9 @@ TEST_F(Grouped, RunsOfSmallAmountsListAsTheSearchesOneByOne) {
         numbers.push_back(typed_cents(sum_cents - count * cents));
         numbers.push_back(typed_cents(1 + random() % sum_cents));
         const float sum = typed_cents(sum_cents);
-        const StoredList list = store_user_list(numbers);
-        const FitIndex fit(numbers);
-        const SameEntries same(list);
-        const CellGrid grid(100.0, sum);
-        ASSERT_TRUE(grid.usable());
-        const GroupedCompletions tables(list, fit, same, grid, sum, 2 * numbers.size(),
-                                        std::size_t{40} << 20);
-        partly += !tables.complete() && tables.answers_any() ? 1 : 0;
+        const CentTables tables(numbers, sum, std::size_t{40} << 20);
+        ASSERT_TRUE(tables.grid.usable());
+        partly += !tables.grouped.complete() && tables.grouped.answers_any() ? 1 : 0;
         const std::string grouped = program_listing(numbers, sum);
         set_grouped_use(GroupedUse::kNever);
         const std::string one_by_one = program_listing(numbers, sum);
