@@ -1,12 +1,12 @@
 // The tables of earliest ends (search/shortcuts/earliest_ends.h) and the lanes
-// of grid cells they keep (search/shortcuts/cell_grid.h), against the plain
-// search (support/inner_search.h): for lists on grids of cents, of mils and
-// of whole numbers, groups of ends of every width, starts down to a period
-// below them and rows lowered either way, the table must say that the
-// search of a window completes an amount exactly when the plain search
-// does, for amounts a few floats either side of what some entries leave of
-// the sum (where the rounding of the rests decides) and any amount of
-// units. A table that gives up has to say so, and why.
+// of grid cells they keep (search/shortcuts/cell_grid.h), 48 a cell or 64,
+// against the plain search (support/inner_search.h): for lists on grids of
+// cents, of mils and of whole numbers, groups of ends of every width, starts
+// down to a period below them and rows lowered either way, the table must
+// say that the search of a window completes an amount exactly when the plain
+// search does, for amounts a few floats either side of what some entries
+// leave of the sum (where the rounding of the rests decides) and any amount
+// of units. A table that gives up has to say so, and why.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "search/shortcuts/cell_grid.h"
@@ -133,12 +134,13 @@ std::vector<float> amounts_for(const std::vector<float>& entries, float sum, dou
     return positive;
 }
 
-class EarliestEndsCase : public testing::TestWithParam<ListCase> {};
-
-TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletes) {
-    const ListCase& c = GetParam();
+// The tables of lists of a case on cells of Grid, for random groups of ends
+// and bottoms, against the plain search.
+template <typename Grid>
+void tell_what_the_plain_search_completes(const ListCase& c) {
     std::mt19937_64 random(static_cast<std::uint64_t>(c.kind) * 7919 + 11);
     int complete_tables = 0;
+    int usable = 0;
     const int lists = quick_run() ? 2 : c.lists;
     for (int list_number = 0; list_number < lists; ++list_number) {
         const std::size_t period = c.shortest + random() % (c.longest - c.shortest + 1);
@@ -149,8 +151,13 @@ TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletes) {
         const float sum = sum_of(entries, random);
         const GridUnits units = find_grid(entries, sum);
         ASSERT_TRUE(units.found) << describe(entries);
-        const CellGrid grid(units.per_unit, sum);
+        const Grid grid(units.per_unit, sum);
+        // Cells of 64 lanes want more floats to a unit than those of 48.
+        if (Grid::kLanes > CellGrid::kLanes && !grid.usable()) {
+            continue;
+        }
         ASSERT_TRUE(grid.usable()) << describe(entries);
+        ++usable;
         const auto entry_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
         const std::vector<float> amounts = amounts_for(entries, sum, units.per_unit, random);
         NothingFound nothing;
@@ -163,15 +170,17 @@ TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletes) {
             // Rows lowered sixteen lanes at a time, and whole rows at a time
             // where the processor can.
             use_wide_rows(false);
-            const EarliestEnds narrow(grid, entries, sum, lo, hi, bottom, std::size_t{64} << 20);
+            const EarliestEndsOf<Grid> narrow(grid, entries, sum, lo, hi, bottom,
+                                              std::size_t{64} << 20);
             use_wide_rows(true);
-            const EarliestEnds table(grid, entries, sum, lo, hi, bottom, std::size_t{64} << 20);
-            ASSERT_NE(table.outcome(), EarliestEnds::Outcome::kTooManyChanges);
+            const EarliestEndsOf<Grid> table(grid, entries, sum, lo, hi, bottom,
+                                             std::size_t{64} << 20);
+            ASSERT_NE(table.outcome(), EarliestEndsOf<Grid>::Outcome::kTooManyChanges);
             ASSERT_EQ(narrow.outcome(), table.outcome());
             ASSERT_EQ(narrow.lowest_start(), table.lowest_start());
             // A table that strayed answers from the start it got to.
             const std::size_t from = table.lowest_start();
-            if (table.outcome() == EarliestEnds::Outcome::kComplete) {
+            if (table.outcome() == EarliestEndsOf<Grid>::Outcome::kComplete) {
                 ASSERT_EQ(from, bottom);
                 ++complete_tables;
             } else if (from >= hi) {
@@ -200,7 +209,18 @@ TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletes) {
         }
     }
     // Most tables of such short lists keep their amounts near the centres.
-    EXPECT_GE(complete_tables, lists * 2);
+    EXPECT_GT(usable, 0);
+    EXPECT_GE(complete_tables, usable * 2);
+}
+
+class EarliestEndsCase : public testing::TestWithParam<ListCase> {};
+
+TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletes) {
+    tell_what_the_plain_search_completes<CellGrid>(GetParam());
+}
+
+TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletesOnBroadCells) {
+    tell_what_the_plain_search_completes<BroadCellGrid>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(EarliestEnds, EarliestEndsCase, testing::ValuesIn(kLists),
@@ -211,18 +231,19 @@ INSTANTIATE_TEST_SUITE_P(EarliestEnds, EarliestEndsCase, testing::ValuesIn(kList
 // Checks the table against the plain search on every lane of the cells
 // first_cents to last_cents (each `step` cents), for the windows from each
 // of `starts` to each of `ends`. Gives how many of the amounts the plain
-// search completes lie more than eighteen floats from their centre.
-template <typename EntryAt>
-std::size_t check_every_lane(const EarliestEnds& table, const CellGrid& grid,
+// search completes lie more than `far` floats from their centre.
+template <typename Grid, typename EntryAt>
+std::size_t check_every_lane(const EarliestEndsOf<Grid>& table, const Grid& grid,
                              const EntryAt& entry_at, std::uint64_t first_cents,
                              std::uint64_t last_cents, std::uint64_t step,
                              const std::vector<std::size_t>& starts,
-                             const std::vector<std::size_t>& ends, const std::string& what) {
+                             const std::vector<std::size_t>& ends, int far,
+                             const std::string& what) {
     NothingFound nothing;
     std::size_t far_completed = 0;
     for (std::uint64_t cents = first_cents; cents <= last_cents; cents += step) {
-        for (int lane = 0; lane < CellGrid::kLanes; ++lane) {
-            const int offset = lane - CellGrid::kCentre;
+        for (int lane = 0; lane < Grid::kLanes; ++lane) {
+            const int offset = lane - Grid::kCentre;
             const float amount = float_of(grid.centre_key(cents) + offset);
             for (const std::size_t start : starts) {
                 for (const std::size_t end : ends) {
@@ -235,7 +256,7 @@ std::size_t check_every_lane(const EarliestEnds& table, const CellGrid& grid,
                             << (plain ? "completes it" : "does not");
                         return far_completed;
                     }
-                    far_completed += plain && (offset < -18 || offset > 18) ? 1 : 0;
+                    far_completed += plain && (offset < -far || offset > far) ? 1 : 0;
                 }
             }
         }
@@ -271,7 +292,7 @@ TEST(EarliestEnds, StopWhereCompletionsStrayFromTheCentres) {
     ASSERT_LT(from, positions - 20);
     const auto straying_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
     check_every_lane(table, grid, straying_at, 29920, 30000, 1, {from, from + 1, positions - 11},
-                     {positions, positions - 9}, "");
+                     {positions, positions - 9}, 18, "");
     NothingFound nothing;
     bool far_below = false;
     for (std::uint64_t cents = 29920; cents <= 30000 && !far_below; ++cents) {
@@ -295,8 +316,30 @@ TEST(EarliestEnds, StopWhereCompletionsStrayFromTheCentres) {
     // centre, which it does complete.
     const auto entry_at = [&fewer](std::size_t i) { return fewer[i % fewer.size()]; };
     const std::size_t hi = 2 * fewer.size();
-    EXPECT_GT(check_every_lane(kept, grid, entry_at, 29920, 30000, 1,
-                               {fewer.size(), fewer.size() + 9, hi - 25}, {hi, hi - 1, hi - 7}, ""),
+    EXPECT_GT(
+        check_every_lane(kept, grid, entry_at, 29920, 30000, 1,
+                         {fewer.size(), fewer.size() + 9, hi - 25}, {hi, hi - 1, hi - 7}, 18, ""),
+        0U);
+}
+
+// On cells of 64 lanes, the same chains of cents stay within the lanes given
+// labels: the table keeps them, and tells what the plain search completes on
+// every lane of the cells the chain reaches, the amounts past the lanes of
+// 48 among them.
+TEST(EarliestEnds, KeepOnBroadCellsWhatStraysPastTheNarrow) {
+    const std::vector<float> entries = straying_list();
+    const float sum = read_as_typed("300.00");
+    const BroadCellGrid grid(100.0, sum);
+    ASSERT_TRUE(grid.usable());
+    const std::size_t positions = 2 * entries.size();
+    const BroadEarliestEnds table(grid, entries, sum, positions - 10, positions, entries.size(),
+                                  std::size_t{64} << 20);
+    ASSERT_EQ(table.outcome(), BroadEarliestEnds::Outcome::kComplete);
+    ASSERT_EQ(table.lowest_start(), entries.size());
+    const auto entry_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
+    EXPECT_GT(check_every_lane(table, grid, entry_at, 29920, 30000, 1,
+                               {entries.size(), entries.size() + 1, positions - 11},
+                               {positions, positions - 9}, CellGrid::kCentre, ""),
               0U);
 }
 
@@ -306,7 +349,10 @@ TEST(EarliestEnds, StopWhereCompletionsStrayFromTheCentres) {
 // chains complete lie far from their centres (the farthest a table keeps,
 // or past it). A table that keeps them tells what the plain search
 // completes on every lane of the cells below the sum.
-TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
+// The tables of such chains on cells of Grid that keep them: how many, and
+// how many amounts they complete more than `far` floats from the centre.
+template <typename Grid>
+std::pair<std::size_t, std::size_t> long_chains_across_a_power_of_two(int far) {
     std::mt19937_64 random(31);
     std::size_t complete = 0;
     std::size_t far_completed = 0;
@@ -333,12 +379,16 @@ TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
             for (const std::uint64_t fewer : {taken, taken - 4, taken - 9}) {
                 entries.push_back(typed_cents(sum_cents - fewer * step));
             }
-            const CellGrid grid(100.0, sum);
-            ASSERT_TRUE(grid.usable());
+            const Grid grid(100.0, sum);
+            if (!grid.usable()) {
+                ADD_FAILURE() << "no grid for " << sum;
+                continue;
+            }
             const std::size_t period = entries.size();
             const std::size_t hi = 2 * period;
-            const EarliestEnds table(grid, entries, sum, hi - 4, hi, period, std::size_t{64} << 20);
-            if (table.outcome() != EarliestEnds::Outcome::kComplete) {
+            const EarliestEndsOf<Grid> table(grid, entries, sum, hi - 4, hi, period,
+                                             std::size_t{64} << 20);
+            if (table.outcome() != EarliestEndsOf<Grid>::Outcome::kComplete) {
                 continue;
             }
             ++complete;
@@ -347,11 +397,21 @@ TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
             what << "entries" << describe(entries) << "\nsum " << sum << ", ";
             far_completed +=
                 check_every_lane(table, grid, entry_at, sum_cents - 60 * step, sum_cents, step,
-                                 {period, period + 7}, {hi}, what.str());
+                                 {period, period + 7}, {hi}, far, what.str());
         }
     }
+    return {complete, far_completed};
+}
+
+TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
+    const auto [complete, far_completed] = long_chains_across_a_power_of_two<CellGrid>(18);
     EXPECT_GT(complete, 0U);
     EXPECT_GT(far_completed, 0U);
+    // Cells of 64 lanes keep more of them, out past the lanes of 48.
+    const auto [broad_complete, broad_far_completed] =
+        long_chains_across_a_power_of_two<BroadCellGrid>(CellGrid::kCentre);
+    EXPECT_GT(broad_complete, complete);
+    EXPECT_GT(broad_far_completed, 0U);
 }
 
 // A list whose few small amounts lie some 300 entries apart, past amounts
@@ -476,32 +536,43 @@ TEST(EarliestEnds, NarrowToTheEndsTheirMemoryHolds) {
 // The lanes of a cell are the floats around the one nearest its grid point,
 // each a lane of that cell alone; floats beyond them, or not positive, are
 // lanes of none.
-TEST(CellGrid, NumbersTheFloatsAroundEachGridPoint) {
-    const CellGrid grid(100.0, read_as_typed("1500.00"));
+template <typename Grid>
+void number_the_floats_around_each_grid_point() {
+    const Grid grid(100.0, read_as_typed("1500.00"));
     ASSERT_TRUE(grid.usable());
     for (const std::uint64_t cents : {1ULL, 99ULL, 100ULL, 12800ULL, 102399ULL, 150000ULL}) {
         const float centre = grid.centre(cents);
         ASSERT_NEAR(static_cast<double>(centre), static_cast<double>(typed_cents(cents)), 1e-3);
         const auto cell = static_cast<std::int64_t>(cents);
-        EXPECT_EQ(grid.state_of(centre), cell * CellGrid::kLanes + CellGrid::kCentre) << cents;
-        EXPECT_EQ(grid.state_of(float_of(key_of(centre) - CellGrid::kCentre)),
-                  cell * CellGrid::kLanes)
+        EXPECT_EQ(grid.state_of(centre), cell * Grid::kLanes + Grid::kCentre) << cents;
+        EXPECT_EQ(grid.state_of(float_of(key_of(centre) - Grid::kCentre)), cell * Grid::kLanes)
             << cents;
-        EXPECT_EQ(grid.state_of(float_of(key_of(centre) + CellGrid::kCentre - 1)),
-                  cell * CellGrid::kLanes + CellGrid::kLanes - 1)
+        EXPECT_EQ(grid.state_of(float_of(key_of(centre) + Grid::kCentre - 1)),
+                  cell * Grid::kLanes + Grid::kLanes - 1)
             << cents;
-        EXPECT_EQ(grid.state_of(float_of(key_of(centre) + CellGrid::kCentre)), -1) << cents;
+        EXPECT_EQ(grid.state_of(float_of(key_of(centre) + Grid::kCentre)), -1) << cents;
     }
     EXPECT_EQ(grid.state_of(0.0F), -1);
     EXPECT_EQ(grid.state_of(-1.0F), -1);
     EXPECT_EQ(grid.state_of(read_as_typed("1600.00")), -1);
     // Cents above 2048 lie too few floats apart for the lanes: no grid.
-    EXPECT_FALSE(CellGrid(100.0, read_as_typed("3000.00")).usable());
+    EXPECT_FALSE(Grid(100.0, read_as_typed("3000.00")).usable());
+}
+
+TEST(CellGrid, NumbersTheFloatsAroundEachGridPoint) {
+    number_the_floats_around_each_grid_point<CellGrid>();
     EXPECT_TRUE(CellGrid(1000.0, read_as_typed("200.000")).usable());
     // Twentieths above 8192 lie 51 floats apart, enough for the lanes but
     // not for the margin past them that rows read a few lanes off rely on.
     EXPECT_TRUE(CellGrid(20.0, read_as_typed("8000.00")).usable());
     EXPECT_FALSE(CellGrid(20.0, read_as_typed("9000.00")).usable());
+}
+
+TEST(CellGrid, NumbersMoreFloatsOnBroadCells) {
+    number_the_floats_around_each_grid_point<BroadCellGrid>();
+    // Mils above 128 lie 65 floats apart: enough for 48 lanes, not for 64.
+    EXPECT_TRUE(BroadCellGrid(1000.0, read_as_typed("120.000")).usable());
+    EXPECT_FALSE(BroadCellGrid(1000.0, read_as_typed("200.000")).usable());
 }
 
 }  // namespace

@@ -272,13 +272,29 @@ std::vector<float> straying_payment() {
     return entries;
 }
 
-// The tables answer only for the windows from where they got to. The
-// searches that start there or later are the plain search's all the same;
-// those below are not answered.
+// Eighty cents and 299.20 alone, the payment 300.00: their rests stray past
+// the lanes of cells of 48 (as in earliest_ends_test.cpp), not past those
+// of 64. The tables on cells of 64 answer every search, as the plain search
+// does.
+TEST(GroupedCompletions, AnswerOnBroadCellsWhatStraysPastTheNarrow) {
+    std::vector<float> entries(80, read_as_typed("0.01"));
+    entries.push_back(read_as_typed("299.20"));
+    const float total = read_as_typed("300.00");
+    const CentTables tables(entries, total, std::size_t{32} << 20);
+    ASSERT_TRUE(tables.grid.usable());
+    EXPECT_GT(tables.grouped.broad_tables(), 0U);
+    EXPECT_TRUE(tables.grouped.complete());
+    EXPECT_GT(check_answers(tables.grouped, tables.list, total, true, ""), 0U);
+}
+
+// The tables answer only for the windows from where they got to; here the
+// tables on cells of 64 stray as well. The searches that start there or
+// later are the plain search's all the same; those below are not answered.
 TEST(GroupedCompletions, AnswerTheSearchesAboveWhereATableStrays) {
     const float total = read_as_typed("300.00");
     const CentTables tables(straying_payment(), total, std::size_t{32} << 20);
     ASSERT_TRUE(tables.grid.usable());
+    EXPECT_GT(tables.grouped.broad_tables(), 0U);
     EXPECT_FALSE(tables.grouped.complete());
     EXPECT_TRUE(tables.grouped.answers_any());
     const std::size_t answered = check_answers(tables.grouped, tables.list, total, false, "");
@@ -362,7 +378,9 @@ TEST_F(Grouped, GiveUpToTheSearchesOneByOne) {
 TEST_F(Grouped, RunsOfSmallAmountsListAsTheSearchesOneByOne) {
     std::mt19937_64 random(5);
     int partly = 0;  // lists whose tables answered some searches and not others
-    for (int trial = 0; trial < (quick_run() ? 3 : 12); ++trial) {
+    int broad = 0;   // lists whose tables went on on cells of 64 lanes
+    // (As many lists in a quick run: fewer might not show both.)
+    for (int trial = 0; trial < 12; ++trial) {
         const std::uint64_t cents = std::uint64_t{1} + random() % 7;
         const std::uint64_t count = 50 + random() % 50;
         const std::uint64_t sum_cents = 20000 + random() % 90000;
@@ -378,6 +396,7 @@ TEST_F(Grouped, RunsOfSmallAmountsListAsTheSearchesOneByOne) {
         const CentTables tables(numbers, sum, std::size_t{40} << 20);
         ASSERT_TRUE(tables.grid.usable());
         partly += !tables.grouped.complete() && tables.grouped.answers_any() ? 1 : 0;
+        broad += tables.grouped.broad_tables() > 0 ? 1 : 0;
         const std::string grouped = program_listing(numbers, sum);
         set_grouped_use(GroupedUse::kNever);
         const std::string one_by_one = program_listing(numbers, sum);
@@ -385,6 +404,7 @@ TEST_F(Grouped, RunsOfSmallAmountsListAsTheSearchesOneByOne) {
         ASSERT_EQ(grouped, one_by_one) << count << " times " << cents << " cents, sum " << sum;
     }
     EXPECT_GT(partly, 0);
+    EXPECT_GT(broad, 0);
 }
 
 }  // namespace

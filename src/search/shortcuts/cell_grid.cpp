@@ -8,7 +8,7 @@ namespace {
 
 // States are numbered in 24 bits (cell * kLanes + lane), so that a table
 // can pack one with its label in 32.
-constexpr std::size_t kMostCells = (std::size_t{1} << 24) / CellGrid::kLanes;
+constexpr std::size_t kMostStates = std::size_t{1} << 24;
 
 int exponent_bits(FloatKey key) {
     return static_cast<int>(static_cast<std::uint32_t>(key) >> 23);
@@ -16,11 +16,13 @@ int exponent_bits(FloatKey key) {
 
 }  // namespace
 
-CellGrid::CellGrid(double per_unit, float largest) : per_unit_(per_unit) {
+template <int Lanes>
+CellGridOf<Lanes>::CellGridOf(double per_unit, float largest) : per_unit_(per_unit) {
     if (!(per_unit > 0.0) || !(largest > 0.0F) || !std::isfinite(largest)) {
         return;
     }
     const double units = static_cast<double>(largest) * per_unit;
+    constexpr std::size_t kMostCells = kMostStates / kLanes;
     if (!(units + 2.0 < static_cast<double>(kMostCells))) {
         return;
     }
@@ -55,11 +57,13 @@ CellGrid::CellGrid(double per_unit, float largest) : per_unit_(per_unit) {
     usable_ = true;
 }
 
-std::int64_t CellGrid::cell_of(float amount) const {
+template <int Lanes>
+std::int64_t CellGridOf<Lanes>::cell_of(float amount) const {
     return std::llround(static_cast<double>(amount) * per_unit_);
 }
 
-std::int64_t CellGrid::state_of(float amount) const {
+template <int Lanes>
+std::int64_t CellGridOf<Lanes>::state_of(float amount) const {
     if (!(amount > 0.0F) || !usable_) {
         return -1;
     }
@@ -75,3 +79,6 @@ std::int64_t CellGrid::state_of(float amount) const {
     }
     return static_cast<std::int64_t>(cell) * kLanes + lane;
 }
+
+template class CellGridOf<48>;
+template class CellGridOf<64>;

@@ -20,11 +20,16 @@
 
 #include "search/shortcuts/float_keys.h"
 
-class CellGrid {
+// Cells of 48 lanes serve the tables at first; cells of 64 reach further from
+// their grid points, for the tables whose amounts stray past the 48 (the
+// rests of long chains of entries, whose rounding drifts the most, twice as
+// far in floats below a power of two).
+template <int Lanes>
+class CellGridOf {
   public:
     // Lanes per cell, and the lane of the cell's centre.
-    static constexpr int kLanes = 48;
-    static constexpr int kCentre = 24;
+    static constexpr int kLanes = Lanes;
+    static constexpr int kCentre = Lanes / 2;
     // Lanes within this of the centre may be given a label by a table
     // (earliest_ends.h); the others never are. An amount that leaves a rest
     // with a label is still a lane: it lies at most one float further from
@@ -32,8 +37,8 @@ class CellGrid {
     // grid within 0.9 of a unit in its last place, is below the amount's
     // exponent when the rest keeps it), or two when the amount lies just
     // below a power of two and its centre above it, which puts it below the
-    // centre: within the lanes -24 to +23 either way.
-    static constexpr int kReach = 22;
+    // centre: within the lanes -kCentre to kCentre - 1 either way.
+    static constexpr int kReach = kCentre - 2;
     // The floats within this past either end of a cell's lanes are lanes of
     // no cell: a row read up to that many lanes off reads none there.
     static constexpr int kMargin = 4;
@@ -41,13 +46,16 @@ class CellGrid {
     static constexpr int kLabelledLanes = 2 * kReach + 1;
 
     // No grid: usable() is false.
-    CellGrid() = default;
+    CellGridOf() = default;
 
     // The cells for amounts up to `largest` on a grid of 1 / per_unit.
-    CellGrid(double per_unit, float largest);
+    CellGridOf(double per_unit, float largest);
 
     bool usable() const {
         return usable_;
+    }
+    double per_unit() const {
+        return per_unit_;
     }
 
     // Cells 0 to cells() - 1; cell 0 holds no amount a search looks for.
@@ -96,3 +104,8 @@ class CellGrid {
     std::vector<std::int32_t> exponent_;
     std::vector<std::uint32_t> exponent_first_;
 };
+
+extern template class CellGridOf<48>;
+extern template class CellGridOf<64>;
+using CellGrid = CellGridOf<48>;
+using BroadCellGrid = CellGridOf<64>;

@@ -17,19 +17,10 @@ namespace {
 // Whether rows may be lowered a whole row at a time where the processor can.
 bool wide_rows_wanted = true;
 
-constexpr int kLanes = CellGrid::kLanes;
-constexpr int kCentre = CellGrid::kCentre;
-constexpr int kFirstLabelled = CellGrid::kFirstLabelled;
-constexpr int kLastLabelled = CellGrid::kFirstLabelled + CellGrid::kLabelledLanes - 1;
-constexpr std::uint64_t kRowLanes = (std::uint64_t{1} << kLanes) - 1;
-constexpr std::uint64_t kUnlabelledLanes =
-    kRowLanes & ~(((std::uint64_t{1} << CellGrid::kLabelledLanes) - 1) << kFirstLabelled);
 // A row read this many lanes off either way finds no label past its ends:
 // the floats there are lanes of no cell.
 constexpr std::int64_t kMostShift = CellGrid::kMargin;
-// The rows lowered a whole row at a time are laid out alike.
-static_assert(WideRows::kLanes == kLanes && WideRows::kCentre == kCentre &&
-              WideRows::kReach == CellGrid::kReach && WideRows::kMostShift == kMostShift);
+static_assert(BroadCellGrid::kMargin == kMostShift && WideRows::kMostShift == kMostShift);
 constexpr std::uint32_t kMantissa = 0x7FFFFF;
 
 int exponent_bits(std::uint32_t bits) {
@@ -68,47 +59,52 @@ std::uint64_t lower16(std::uint8_t* row, const std::uint8_t* offered) {
 }
 #endif
 
-// A whole row, lane k lowered to offered[k].
+// A whole row of `Lanes` lanes, lane k lowered to offered[k].
+template <int Lanes>
 std::uint64_t lower_row(std::uint8_t* row, const std::uint8_t* offered) {
+    std::uint64_t lowered = 0;
+    for (int k0 = 0; k0 < Lanes; k0 += 16) {
 #if defined(__SSE2__)
-    return lower16(row, load16(offered)) | (lower16(row + 16, load16(offered + 16)) << 16) |
-           (lower16(row + 32, load16(offered + 32)) << 32);
+        lowered |= lower16(row + k0, load16(offered + k0)) << k0;
 #else
-    return lower16(row, offered) | (lower16(row + 16, offered + 16) << 16) |
-           (lower16(row + 32, offered + 32) << 32);
+        lowered |= lower16(row + k0, offered + k0) << k0;
 #endif
+    }
+    return lowered;
 }
 
 // A whole row, lane k lowered to offered[k + ((odd + k) & 1)]: the rests of
 // ties, rounded to the even float, which is the upper one every other lane.
+template <int Lanes>
 std::uint64_t lower_row_alternating(std::uint8_t* row, const std::uint8_t* offered, int odd) {
 #if defined(__SSE2__)
     // Lanes k with (odd + k) odd take the upper one; k0 below is even.
     const __m128i upper =
         odd == 0 ? _mm_set1_epi16(static_cast<short>(0xFF00)) : _mm_set1_epi16(0x00FF);
     std::uint64_t lowered = 0;
-    for (int k0 = 0; k0 < kLanes; k0 += 16) {
+    for (int k0 = 0; k0 < Lanes; k0 += 16) {
         const __m128i chosen = _mm_or_si128(_mm_andnot_si128(upper, load16(offered + k0)),
                                             _mm_and_si128(upper, load16(offered + k0 + 1)));
         lowered |= lower16(row + k0, chosen) << k0;
     }
     return lowered;
 #else
-    std::uint8_t chosen[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
+    std::uint8_t chosen[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
         chosen[k] = offered[k + ((odd + k) & 1)];
     }
-    return lower_row(row, chosen);
+    return lower_row<Lanes>(row, chosen);
 #endif
 }
 
 // Lanes first to last of a row, lane k lowered to rest[((k - centre) << shift)
 // + offset + centre].
+template <int Lanes>
 std::uint64_t lower_lanes_spread(std::uint8_t* row, const std::uint8_t* rest, int shift,
                                  std::int64_t offset, std::int64_t first, std::int64_t last) {
     std::uint64_t lowered = 0;
     for (std::int64_t k = first; k <= last; ++k) {
-        const std::uint8_t label = rest[((k - kCentre) << shift) + offset + kCentre];
+        const std::uint8_t label = rest[((k - Lanes / 2) << shift) + offset + Lanes / 2];
         if (label < row[k]) {
             row[k] = label;
             lowered |= std::uint64_t{1} << k;
@@ -117,23 +113,29 @@ std::uint64_t lower_lanes_spread(std::uint8_t* row, const std::uint8_t* rest, in
     return lowered;
 }
 
-// The same for a shift of one, lanes first to first + 23: the rests are
-// every second lane of the rest's row from lane 2 * first + offset - centre,
-// which is 6 or 7, on; those past the labelled lanes hold none.
+// The same for a shift of one, lanes first to first + Lanes / 2 - 1: the
+// rests are every second lane of the rest's row from lane 2 * first + offset
+// - centre on; those past the labelled lanes hold none.
+template <int Lanes>
 std::uint64_t lower_lanes_halved(std::uint8_t* row, const std::uint8_t* rest, std::int64_t offset,
                                  std::int64_t first, std::int64_t last) {
 #if defined(__SSE2__)
     (void)last;
-    const std::uint8_t* from = rest + (2 * first + offset - kCentre);
+    const std::uint8_t* from = rest + (2 * first + offset - Lanes / 2);
     const __m128i low_bytes = _mm_set1_epi16(0x00FF);
-    const __m128i w0 = _mm_and_si128(load16(from), low_bytes);
-    const __m128i w1 = _mm_and_si128(load16(from + 16), low_bytes);
-    const __m128i w2 = _mm_and_si128(load16(from + 32), low_bytes);
     const auto at = static_cast<std::size_t>(first);
-    return (lower16(row + at, _mm_packus_epi16(w0, w1)) << at) |
-           (lower16(row + at + 16, _mm_packus_epi16(w2, low_bytes)) << (at + 16));
+    std::uint64_t lowered = 0;
+    // Sixteen lanes from each 32 bytes of the rest's row; the lanes past
+    // the last of them from none.
+    for (std::ptrdiff_t k = 0; k < Lanes / 2; k += 16) {
+        const __m128i low = _mm_and_si128(load16(from + 2 * k), low_bytes);
+        const __m128i high =
+            k + 8 < Lanes / 2 ? _mm_and_si128(load16(from + 2 * k + 16), low_bytes) : low_bytes;
+        lowered |= lower16(row + at + k, _mm_packus_epi16(low, high)) << (at + k);
+    }
+    return lowered;
 #else
-    return lower_lanes_spread(row, rest, 1, offset, first, last);
+    return lower_lanes_spread<Lanes>(row, rest, 1, offset, first, last);
 #endif
 }
 
@@ -143,15 +145,19 @@ void use_wide_rows(bool use) {
     wide_rows_wanted = use;
 }
 
-EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entries, float largest,
-                           std::size_t lo, std::size_t hi, std::size_t bottom, std::size_t memory)
-    : EarliestEnds(
+template <typename Grid>
+EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>& entries,
+                                     float largest, std::size_t lo, std::size_t hi,
+                                     std::size_t bottom, std::size_t memory)
+    : EarliestEndsOf(
           grid, entries, largest, lo, hi, memory, [bottom](std::size_t) { return bottom; },
           hi - lo) {}
 
-EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entries, float largest,
-                           std::size_t lo, std::size_t hi, std::size_t memory,
-                           const Bottoms& bottom_of, std::size_t narrowest)
+template <typename Grid>
+EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>& entries,
+                                     float largest, std::size_t lo, std::size_t hi,
+                                     std::size_t memory, const Bottoms& bottom_of,
+                                     std::size_t narrowest)
     : grid_(grid),
       entries_(entries),
       // An entry nearly equal to an amount r is below r * (1 + 2^-22);
@@ -213,7 +219,7 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
     }
     labels_ = std::vector<std::uint8_t>();
     if (answers()) {
-        constexpr std::size_t kLanePlaces = CellGrid::kLabelledLanes + 1;
+        constexpr std::size_t kLanePlaces = Grid::kLabelledLanes + 1;
         const std::size_t cells = grid.cells();
         // How many records each lane's changes take once kept, from the
         // logs: one each, and one more for a change 256 starts or more
@@ -252,7 +258,8 @@ EarliestEnds::EarliestEnds(const CellGrid& grid, const std::vector<float>& entri
     last_step_ = std::vector<std::uint32_t>();
 }
 
-std::size_t EarliestEnds::bytes() const {
+template <typename Grid>
+std::size_t EarliestEndsOf<Grid>::bytes() const {
     std::size_t kept = sizeof(*this) + labels_.size() + cell_first_.size() * sizeof(std::uint32_t) +
                        lane_first_.size() * sizeof(std::uint16_t);
     for (const Block& block : blocks_) {
@@ -262,7 +269,8 @@ std::size_t EarliestEnds::bytes() const {
     return kept;
 }
 
-void EarliestEnds::step(std::size_t position) {
+template <typename Grid>
+void EarliestEndsOf<Grid>::step(std::size_t position) {
     const float x = entries_[position % entries_.size()];
     // A zero leaves the same amount, so it changes nothing; nor does an
     // entry too big to be taken or ended on (or NaN).
@@ -357,7 +365,8 @@ void EarliestEnds::step(std::size_t position) {
     }
 }
 
-void EarliestEnds::start_log_chunk(Block& block) {
+template <typename Grid>
+void EarliestEndsOf<Grid>::start_log_chunk(Block& block) {
     for (; block.log_room != 0; --block.log_room, ++block.logged, ++record_count_) {
         block.log_end[0] = kPad;
         block.log_end[1] = 0;
@@ -369,8 +378,10 @@ void EarliestEnds::start_log_chunk(Block& block) {
     block.log_room = kChunkRecords;
 }
 
+template <typename Grid>
 template <typename Record>
-std::size_t EarliestEnds::move_log(std::size_t& cursor, std::size_t within, Record&& record) {
+std::size_t EarliestEndsOf<Grid>::move_log(std::size_t& cursor, std::size_t within,
+                                           Record&& record) {
     // A start's changes come down the cells; were one to come above the
     // last, the log starts again from the top of the block.
     if (within > cursor) {
@@ -386,7 +397,8 @@ std::size_t EarliestEnds::move_log(std::size_t& cursor, std::size_t within, Reco
     return gap;
 }
 
-inline void EarliestEnds::note_changes(std::size_t cell, std::uint64_t lanes) {
+template <typename Grid>
+inline void EarliestEndsOf<Grid>::note_changes(std::size_t cell, std::uint64_t lanes) {
     if ((lanes & kUnlabelledLanes) != 0) {
         outcome_ = Outcome::kStrayed;
         return;
@@ -421,9 +433,10 @@ inline void EarliestEnds::note_changes(std::size_t cell, std::uint64_t lanes) {
     record_count_ += written;
 }
 
+template <typename Grid>
 template <typename Change>
-void EarliestEnds::for_each_change(const Block& block, std::size_t from, std::size_t to,
-                                   Change&& change) const {
+void EarliestEndsOf<Grid>::for_each_change(const Block& block, std::size_t from, std::size_t to,
+                                           Change&& change) const {
     std::size_t cursor = kBlockCells;
     for (std::size_t k = from; k < to; ++k) {
         const std::uint8_t* record = record_at(block.log, k);
@@ -442,33 +455,38 @@ void EarliestEnds::for_each_change(const Block& block, std::size_t from, std::si
     }
 }
 
+template <typename Grid>
 template <typename Change, typename Done>
-void EarliestEnds::for_each_logged(const Block& block, Change&& change, Done&& done) {
+void EarliestEndsOf<Grid>::for_each_logged(const Block& block, Change&& change, Done&& done) {
     // The step of each lane's last change.
-    last_step_.assign(kBlockCells * CellGrid::kLabelledLanes, 0);
+    last_step_.assign(kBlockCells * Grid::kLabelledLanes, 0);
     std::uint32_t* const last_step = last_step_.data();
     std::size_t from = 0;
     for (std::size_t step = 1; step <= block.after_start.size(); ++step) {
         const std::size_t to = block.after_start[step - 1];
-        for_each_change(
-            block, from, to, [&](std::size_t within, std::size_t lane, std::uint8_t label) {
-                std::uint32_t& last = last_step[within * CellGrid::kLabelledLanes + lane];
-                const std::size_t steps = step - last;
-                last = static_cast<std::uint32_t>(step);
-                change(within, lane, label, steps);
-            });
+        for_each_change(block, from, to,
+                        [&](std::size_t within, std::size_t lane, std::uint8_t label) {
+                            std::uint32_t& last = last_step[within * Grid::kLabelledLanes + lane];
+                            const std::size_t steps = step - last;
+                            last = static_cast<std::uint32_t>(step);
+                            change(within, lane, label, steps);
+                        });
         done(step, to);
         from = to;
     }
 }
 
-void EarliestEnds::lower_rows(const RowRun& run, std::int64_t high, std::int64_t low, float x,
-                              std::uint8_t ends_here) {
-    static_assert(WideRows::kRowBytes == kRowBytes);
+template <typename Grid>
+void EarliestEndsOf<Grid>::lower_rows(const RowRun& run, std::int64_t high, std::int64_t low,
+                                      float x, std::uint8_t ends_here) {
     std::uint8_t* rows = row(0);
 #if defined(SUCET_WIDE_ROWS)
     if (wide_rows_wanted && wide_rows_available()) {
-        const WideRows wide{run.centre_keys, rows, run.constant, run.own, run.shift, run.tie};
+        static_assert(WideRows::centre_of(kLanes) == kCentre &&
+                      WideRows::reach_of(kLanes) == Grid::kReach &&
+                      WideRows::row_bytes_of(kLanes) == static_cast<std::int64_t>(kRowBytes));
+        const WideRows wide{kLanes,  run.centre_keys, rows,   run.constant,
+                            run.own, run.shift,       run.tie};
         constexpr int kRoom = 64;
         RowLowered lowered[kRoom];
         for (std::int64_t cell = high; cell >= low && outcome_ == Outcome::kComplete;) {
@@ -503,9 +521,9 @@ void EarliestEnds::lower_rows(const RowRun& run, std::int64_t high, std::int64_t
                 lanes_one_by_one(static_cast<std::size_t>(cell), x, ends_here);
                 continue;
             }
-            lowered = run.tie
-                          ? lower_row_alternating(target, rest + offset, static_cast<int>(key & 1))
-                          : lower_row(target, rest + offset);
+            lowered = run.tie ? lower_row_alternating<kLanes>(target, rest + offset,
+                                                              static_cast<int>(key & 1))
+                              : lower_row<kLanes>(target, rest + offset);
         } else {
             // Lane k's rest is lane ((k - centre) << shift) + offset +
             // centre; only the labelled lanes of the rest's cell can hold a
@@ -516,13 +534,13 @@ void EarliestEnds::lower_rows(const RowRun& run, std::int64_t high, std::int64_t
             // with (k - centre) << shift within kReach of -offset (shifts of
             // negative numbers round down).
             const std::int64_t first =
-                std::max<std::int64_t>(0, kCentre - ((CellGrid::kReach + offset) >> run.shift));
+                std::max<std::int64_t>(0, kCentre - ((Grid::kReach + offset) >> run.shift));
             const std::int64_t last = std::min<std::int64_t>(
-                kLanes - 1, kCentre + ((CellGrid::kReach - offset) >> run.shift));
-            if (run.shift == 1 && offset >= -CellGrid::kReach) {
-                lowered = lower_lanes_halved(target, rest, offset, first, last);
+                kLanes - 1, kCentre + ((Grid::kReach - offset) >> run.shift));
+            if (run.shift == 1 && offset >= -Grid::kReach) {
+                lowered = lower_lanes_halved<kLanes>(target, rest, offset, first, last);
             } else {
-                lowered = lower_lanes_spread(target, rest, run.shift, offset, first, last);
+                lowered = lower_lanes_spread<kLanes>(target, rest, run.shift, offset, first, last);
             }
         }
         if (lowered != 0) {
@@ -531,7 +549,8 @@ void EarliestEnds::lower_rows(const RowRun& run, std::int64_t high, std::int64_t
     }
 }
 
-void EarliestEnds::lanes_one_by_one(std::size_t cell, float x, std::uint8_t ends_here) {
+template <typename Grid>
+void EarliestEndsOf<Grid>::lanes_one_by_one(std::size_t cell, float x, std::uint8_t ends_here) {
     std::uint8_t* target = row(cell);
     std::uint64_t lowered = 0;
     for (int k = 0; k < kLanes; ++k) {
@@ -559,13 +578,14 @@ void EarliestEnds::lanes_one_by_one(std::size_t cell, float x, std::uint8_t ends
     note_changes(cell, lowered);
 }
 
-void EarliestEnds::keep_changes(Block& block, std::size_t first_cell) {
-    constexpr std::size_t kLanePlaces = CellGrid::kLabelledLanes + 1;
+template <typename Grid>
+void EarliestEndsOf<Grid>::keep_changes(Block& block, std::size_t first_cell) {
+    constexpr std::size_t kLanePlaces = Grid::kLabelledLanes + 1;
     const std::size_t cells = std::min(kBlockCells, grid_.cells() - first_cell);
     // The block's records end where its last cell's last lane's do.
     const std::size_t last_cell = first_cell + cells - 1;
     const std::size_t records =
-        cell_first_[last_cell] + lane_first_[last_cell * kLanePlaces + CellGrid::kLabelledLanes];
+        cell_first_[last_cell] + lane_first_[last_cell * kLanePlaces + Grid::kLabelledLanes];
     for (std::size_t k = 0; k < records; k += kChunkRecords) {
         block.kept.emplace_back(new std::uint8_t[2 * kChunkRecords]);
     }
@@ -602,7 +622,8 @@ void EarliestEnds::keep_changes(Block& block, std::size_t first_cell) {
     block.after_start = std::vector<std::uint32_t>();
 }
 
-void EarliestEnds::narrow(std::size_t width) {
+template <typename Grid>
+void EarliestEndsOf<Grid>::narrow(std::size_t width) {
     const std::size_t lo = hi_ - width;
     const auto by = static_cast<std::uint8_t>(lo - lo_);
     const auto relabel = [by](std::uint8_t label) {
@@ -618,7 +639,7 @@ void EarliestEnds::narrow(std::size_t width) {
     // written over before it is read.
     change_count_ = 0;
     record_count_ = 0;
-    std::vector<std::uint8_t> labels(kBlockCells * CellGrid::kLabelledLanes);
+    std::vector<std::uint8_t> labels(kBlockCells * Grid::kLabelledLanes);
     for (Block& block : blocks_) {
         std::fill(labels.begin(), labels.end(), kNone);
         std::size_t written = 0;
@@ -631,7 +652,7 @@ void EarliestEnds::narrow(std::size_t width) {
         for_each_logged(
             block,
             [&](std::size_t within, std::size_t lane, std::uint8_t label, std::size_t) {
-                std::uint8_t& now = labels[within * CellGrid::kLabelledLanes + lane];
+                std::uint8_t& now = labels[within * Grid::kLabelledLanes + lane];
                 const std::uint8_t relabelled = relabel(label);
                 if (relabelled == now) {
                     return;
@@ -653,18 +674,21 @@ void EarliestEnds::narrow(std::size_t width) {
     lo_ = lo;
 }
 
-std::int64_t EarliestEnds::RowRun::key(std::int64_t cell) const {
+template <typename Grid>
+std::int64_t EarliestEndsOf<Grid>::RowRun::key(std::int64_t cell) const {
     return shift == 0 ? centre_keys[cell] - constant
                       : (significand(centre_keys[cell]) << shift) + constant;
 }
 
-bool EarliestEnds::RowRun::keeps_exponent(std::int64_t cell, std::int64_t base) const {
+template <typename Grid>
+bool EarliestEndsOf<Grid>::RowRun::keeps_exponent(std::int64_t cell, std::int64_t base) const {
     const std::int64_t at = key(cell) - base;
     return at >= span && at + span <= static_cast<std::int64_t>(kMantissa);
 }
 
-std::int64_t EarliestEnds::RowRun::lowest_at_least(std::int64_t lo, std::int64_t hi,
-                                                   std::int64_t least) const {
+template <typename Grid>
+std::int64_t EarliestEndsOf<Grid>::RowRun::lowest_at_least(std::int64_t lo, std::int64_t hi,
+                                                           std::int64_t least) const {
     // Keys grow with the cell: the first from lo up with one at least
     // `least`, hi + 1 when there is none.
     std::int64_t below = lo - 1;
@@ -680,7 +704,8 @@ std::int64_t EarliestEnds::RowRun::lowest_at_least(std::int64_t lo, std::int64_t
     return above;
 }
 
-bool EarliestEnds::completable(float amount, std::size_t start, std::size_t end) const {
+template <typename Grid>
+bool EarliestEndsOf<Grid>::completable(float amount, std::size_t start, std::size_t end) const {
     const std::int64_t state = grid_.state_of(amount);
     if (state < 0) {
         return false;  // no lane of any cell: completable in no window
@@ -693,7 +718,7 @@ bool EarliestEnds::completable(float amount, std::size_t start, std::size_t end)
     if (start >= hi_) {
         return false;  // an empty window
     }
-    constexpr std::size_t kLanePlaces = CellGrid::kLabelledLanes + 1;
+    constexpr std::size_t kLanePlaces = Grid::kLabelledLanes + 1;
     const std::size_t places = cell * kLanePlaces + static_cast<std::size_t>(lane - kFirstLabelled);
     const Block& block = blocks_[cell / kBlockCells];
     const std::size_t from = cell_first_[cell] + lane_first_[places];
@@ -719,3 +744,6 @@ bool EarliestEnds::completable(float amount, std::size_t start, std::size_t end)
     }
     return label != kNone && lo_ + label <= end;
 }
+
+template class EarliestEndsOf<CellGrid>;
+template class EarliestEndsOf<BroadCellGrid>;

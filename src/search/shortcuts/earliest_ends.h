@@ -57,7 +57,8 @@
 // both; the program leaves it as it is.
 void use_wide_rows(bool use);
 
-class EarliestEnds {
+template <typename Grid>
+class EarliestEndsOf {
   public:
     enum class Outcome : std::uint8_t {
         kComplete,
@@ -71,8 +72,8 @@ class EarliestEnds {
     // position p holds entries[p % size]) that start at `bottom` or later and
     // end in (lo, hi], for amounts up to `largest`, in about `memory` bytes
     // at most. The entries must lie on the grid's points, none negative.
-    EarliestEnds(const CellGrid& grid, const std::vector<float>& entries, float largest,
-                 std::size_t lo, std::size_t hi, std::size_t bottom, std::size_t memory);
+    EarliestEndsOf(const Grid& grid, const std::vector<float>& entries, float largest,
+                   std::size_t lo, std::size_t hi, std::size_t bottom, std::size_t memory);
 
     // The same for the starts from bottom_of(lo) on; but should its
     // changes outgrow the memory, the table keeps only the upper half of
@@ -81,9 +82,9 @@ class EarliestEnds {
     // again while it keeps more than `narrowest` ends. The ends it keeps are
     // (lo(), hi].
     using Bottoms = std::function<std::size_t(std::size_t lo)>;
-    EarliestEnds(const CellGrid& grid, const std::vector<float>& entries, float largest,
-                 std::size_t lo, std::size_t hi, std::size_t memory, const Bottoms& bottom_of,
-                 std::size_t narrowest);
+    EarliestEndsOf(const Grid& grid, const std::vector<float>& entries, float largest,
+                   std::size_t lo, std::size_t hi, std::size_t memory, const Bottoms& bottom_of,
+                   std::size_t narrowest);
 
     std::size_t lo() const {
         return lo_;
@@ -111,17 +112,25 @@ class EarliestEnds {
     bool completable(float amount, std::size_t start, std::size_t end) const;
 
   private:
+    static constexpr int kLanes = Grid::kLanes;
+    static constexpr int kCentre = Grid::kCentre;
+    static constexpr int kFirstLabelled = Grid::kFirstLabelled;
+    static constexpr int kLastLabelled = Grid::kFirstLabelled + Grid::kLabelledLanes - 1;
+    static constexpr std::uint64_t kRowLanes =
+        kLanes == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (kLanes % 64)) - 1;
+    static constexpr std::uint64_t kUnlabelledLanes =
+        kRowLanes & ~(((std::uint64_t{1} << Grid::kLabelledLanes) - 1) << kFirstLabelled);
     // A cell's labels take kRowBytes, its lanes and then labels of none, so
     // that a row read a few lanes off, or a row read whole, finds none past
     // its lanes, and no read of a row overlaps the writes of the next.
-    static constexpr std::size_t kRowBytes = 64;
+    static constexpr std::size_t kRowBytes = (kLanes + Grid::kMargin + 15) / 16 * 16;
 
   public:
     // What a table takes for each cell of its grid whatever its changes:
     // the cell's labels while sweeping, or where its changes lie once they
     // are kept.
     static constexpr std::size_t kBytesPerCell = std::max<std::size_t>(
-        kRowBytes, (CellGrid::kLabelledLanes + 1) * sizeof(std::uint16_t) + sizeof(std::uint32_t));
+        kRowBytes, (Grid::kLabelledLanes + 1) * sizeof(std::uint16_t) + sizeof(std::uint32_t));
 
   private:
     static constexpr std::uint8_t kNone = 0xFF;
@@ -151,7 +160,7 @@ class EarliestEnds {
     static constexpr std::size_t kChunkRecords = 2048;
     static constexpr std::uint8_t kSkip = 63;
     static constexpr std::uint8_t kPad = 62;
-    static_assert(CellGrid::kLabelledLanes <= kPad, "a change's lane reads as no pad or skip");
+    static_assert(Grid::kLabelledLanes <= kPad, "a change's lane reads as no pad or skip");
     static constexpr std::uint8_t kFar = 0xFF;
     using Chunks = std::vector<std::unique_ptr<std::uint8_t[]>>;
     struct Block {
@@ -220,7 +229,7 @@ class EarliestEnds {
     // dropped from the logs.
     void narrow(std::size_t width);
 
-    const CellGrid& grid_;
+    const Grid& grid_;
     const std::vector<float>& entries_;
     double biggest_;  // no entry above this can be taken or ended on
     std::size_t lo_;
@@ -241,3 +250,8 @@ class EarliestEnds {
     std::vector<std::uint16_t> lane_first_;
     std::vector<std::uint32_t> last_step_;  // for_each_logged's
 };
+
+extern template class EarliestEndsOf<CellGrid>;
+extern template class EarliestEndsOf<BroadCellGrid>;
+using EarliestEnds = EarliestEndsOf<CellGrid>;
+using BroadEarliestEnds = EarliestEndsOf<BroadCellGrid>;

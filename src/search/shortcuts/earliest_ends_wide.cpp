@@ -8,13 +8,8 @@
 
 namespace {
 
-constexpr int kLanes = WideRows::kLanes;
-constexpr std::int64_t kRowBytes = WideRows::kRowBytes;
-constexpr int kCentre = WideRows::kCentre;
-constexpr int kReach = WideRows::kReach;
 constexpr std::int64_t kMostShift = WideRows::kMostShift;
 constexpr std::int64_t kMantissa = 0x7FFFFF;
-constexpr std::uint64_t kRowMask = (std::uint64_t{1} << kLanes) - 1;
 
 std::int64_t significand(std::int32_t key) {
     return (static_cast<std::int64_t>(key) & kMantissa) | (kMantissa + 1);
@@ -28,11 +23,12 @@ std::int64_t at_most(std::int64_t a, std::int64_t b) {
     return a < b ? a : b;
 }
 
-// A row lowered to the labels offered for its lanes: the lanes lowered.
-std::uint64_t lower(std::uint8_t* row, __m512i offered) {
+// A row lowered to the labels offered for its lanes (`lanes`): the lanes
+// lowered.
+std::uint64_t lower(std::uint8_t* row, __m512i offered, std::uint64_t lanes) {
     const __m512i old = _mm512_loadu_si512(row);
     const __m512i lowest = _mm512_min_epu8(old, offered);
-    const std::uint64_t lowered = _mm512_cmpneq_epu8_mask(old, lowest) & kRowMask;
+    const std::uint64_t lowered = _mm512_cmpneq_epu8_mask(old, lowest) & lanes;
     if (lowered != 0) {
         _mm512_mask_storeu_epi8(row, lowered, lowest);
     }
@@ -53,8 +49,17 @@ bool wide_rows_available() {
 #endif
 }
 
-std::int64_t lower_rows_wide(const WideRows& run, std::int64_t high, std::int64_t low,
-                             RowLowered* lowered, int room, int* count, bool* alone) {
+namespace {
+
+// lower_rows_wide for cells of `Lanes` lanes.
+template <int Lanes>
+std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t low,
+                           RowLowered* lowered, int room, int* count, bool* alone) {
+    constexpr int kCentre = WideRows::centre_of(Lanes);
+    constexpr int kReach = WideRows::reach_of(Lanes);
+    constexpr std::int64_t kRowBytes = WideRows::row_bytes_of(Lanes);
+    constexpr std::uint64_t kRowLanes =
+        Lanes == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (Lanes % 64)) - 1;
     *count = 0;
     *alone = false;
     const std::int32_t* centre_keys = run.centre_keys;
@@ -97,7 +102,7 @@ std::int64_t lower_rows_wide(const WideRows& run, std::int64_t high, std::int64_
         } else {
             const std::int64_t first = at_least(0, kCentre - ((kReach + offset) >> run.shift));
             const std::int64_t last =
-                at_most(kLanes - 1, kCentre + ((kReach - offset) >> run.shift));
+                at_most(Lanes - 1, kCentre + ((kReach - offset) >> run.shift));
             if (first > last) {
                 continue;
             }
@@ -107,11 +112,19 @@ std::int64_t lower_rows_wide(const WideRows& run, std::int64_t high, std::int64_
                 _mm512_add_epi8(spread_base, _mm512_set1_epi8(static_cast<char>(offset)));
             offered = _mm512_mask_permutexvar_epi8(none, asked, index, _mm512_loadu_si512(rest));
         }
-        const std::uint64_t lanes = lower(target, offered);
+        const std::uint64_t lanes = lower(target, offered, kRowLanes);
         if (lanes != 0) {
             lowered[*count] = {cell, lanes};
             ++*count;
         }
     }
     return low - 1;
+}
+
+}  // namespace
+
+std::int64_t lower_rows_wide(const WideRows& run, std::int64_t high, std::int64_t low,
+                             RowLowered* lowered, int room, int* count, bool* alone) {
+    return run.lanes == 64 ? lower_rows_of<64>(run, high, low, lowered, room, count, alone)
+                           : lower_rows_of<48>(run, high, low, lowered, room, count, alone);
 }

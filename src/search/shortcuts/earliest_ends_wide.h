@@ -11,15 +11,24 @@
 // One run of rows, as EarliestEnds::RowRun tells it, and where the rows are.
 struct WideRows {
     // The rows' layout, as cell_grid.h and earliest_ends.h give it, for the
-    // code compiled on its own; earliest_ends.cpp checks that they agree.
-    static constexpr int kLanes = 48;
-    static constexpr int kCentre = 24;
-    static constexpr int kReach = 22;
-    static constexpr std::int64_t kRowBytes = 64;
+    // code compiled on its own: cells of `lanes` lanes, 48 or 64, their
+    // centre lane, how far from it a lane may have a label, the bytes of a
+    // row; earliest_ends.cpp checks that they agree.
+    int lanes = 48;
+    static constexpr int centre_of(int lanes) {
+        return lanes / 2;
+    }
+    static constexpr int reach_of(int lanes) {
+        return lanes / 2 - 2;
+    }
+    static constexpr std::int64_t row_bytes_of(int lanes) {
+        return (lanes + kMostShift + 15) / 16 * 16;
+    }
+    // A row read this many lanes off finds none.
     static constexpr std::int64_t kMostShift = 4;
 
     const std::int32_t* centre_keys = nullptr;
-    std::uint8_t* rows = nullptr;  // the row of cell c at rows + 64 * c
+    std::uint8_t* rows = nullptr;  // the row of cell c at rows + row_bytes_of(lanes) * c
     std::int64_t constant = 0;
     std::int64_t own = 0;
     int shift = 0;

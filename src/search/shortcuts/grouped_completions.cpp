@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <utility>
 
 #include "search/shortcuts/earliest_ends.h"
@@ -14,6 +15,19 @@ namespace {
 constexpr std::uint32_t kNone = UINT32_MAX;
 // Ends per group at least: splitting a group further is not worth it.
 constexpr std::size_t kNarrowest = 4;
+
+// Cells of 64 lanes for the grid's points, or null where the grid's floats
+// lie too close together for them, or their tables would take too much of
+// the memory whatever their changes.
+std::unique_ptr<BroadCellGrid> broad_grid(const CellGrid& grid, float total, std::size_t memory) {
+    if (!(static_cast<double>(grid.cells()) *
+              static_cast<double>(BroadEarliestEnds::kBytesPerCell) <
+          static_cast<double>(memory) / 2)) {
+        return nullptr;
+    }
+    auto broad = std::make_unique<BroadCellGrid>(grid.per_unit(), total);
+    return broad->usable() ? std::move(broad) : nullptr;
+}
 
 }  // namespace
 
@@ -53,6 +67,8 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
     // The groups of ends, from the highest down: (lo, hi] each, as wide as
     // the memory allows; a table that runs out of it keeps fewer ends.
     std::size_t width = kWidestGroup;
+    std::unique_ptr<BroadCellGrid> broad;
+    bool broad_tried = false;
     for (std::size_t hi = highest; hi >= lowest && !searches_.empty();) {
         // The first start of the searches whose end lies in (lo, hi].
         const auto bottom_of = [this, hi](std::size_t lo) {
@@ -76,39 +92,80 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
             hi = lo;
             continue;
         }
-        const EarliestEnds table(grid, *list.entries, total, lo, hi, memory, bottom_of, kNarrowest);
-        ++tables_;
-        if (table.outcome() == EarliestEnds::Outcome::kTooManyChanges) {
-            return;
-        }
-        lo = table.lo();
-        width = hi - lo;
+        // A table on cells of 48 lanes first; should it stray and leave
+        // searches, this group and those below on cells of 64.
+        std::size_t bytes = 0;
+        bool strayed = false;
         bool ran = false;
-        for (Search& search : searches_) {
-            const std::size_t end = current_end(search);
-            if (search.finished || search.left || end <= lo || end > hi) {
-                continue;
+        if (!broad) {
+            const EarliestEnds table(grid, *list.entries, total, lo, hi, memory, bottom_of,
+                                     kNarrowest);
+            ++tables_;
+            if (table.outcome() == EarliestEnds::Outcome::kTooManyChanges) {
+                return;
             }
-            if (search.start < table.lowest_start()) {
-                search.left = true;
-                continue;
+            if (table.outcome() == EarliestEnds::Outcome::kStrayed && !broad_tried &&
+                bottom_of(table.lo()) < table.lowest_start()) {
+                broad_tried = true;
+                broad = broad_grid(grid, total, memory);
             }
-            run(search, table, lo);
-            ran = true;
+            if (!broad) {
+                lo = table.lo();
+                bytes = table.bytes();
+                strayed = table.outcome() == EarliestEnds::Outcome::kStrayed;
+                ran = run_group(table, hi);
+            }
         }
-        if (!ran && table.outcome() == EarliestEnds::Outcome::kStrayed) {
+        if (broad) {
+            const BroadEarliestEnds table(*broad, *list.entries, total, lo, hi, memory, bottom_of,
+                                          kNarrowest);
+            ++tables_;
+            ++broad_tables_;
+            if (table.outcome() == BroadEarliestEnds::Outcome::kTooManyChanges) {
+                // Cells of more lanes take more memory: the group goes on
+                // on the cells it began with.
+                broad.reset();
+                continue;
+            }
+            lo = table.lo();
+            bytes = table.bytes();
+            strayed = table.outcome() == BroadEarliestEnds::Outcome::kStrayed;
+            ran = run_group(table, hi);
+        }
+        if (!ran && strayed) {
             // It left every search to the ways one by one: the tables of
             // the lower ends, with their longer windows, would stray as soon.
             return;
         }
+        width = hi - lo;
         hi = lo;
-        if (table.bytes() < memory / 4) {
+        if (bytes < memory / 4) {
             width = std::min(kWidestGroup, 2 * width);
         }
     }
 }
 
-void GroupedCompletions::run(Search& search, const EarliestEnds& table, std::size_t lo) {
+template <typename Grid>
+bool GroupedCompletions::run_group(const EarliestEndsOf<Grid>& table, std::size_t hi) {
+    const std::size_t lo = table.lo();
+    bool ran = false;
+    for (Search& search : searches_) {
+        const std::size_t end = current_end(search);
+        if (search.finished || search.left || end <= lo || end > hi) {
+            continue;
+        }
+        if (search.start < table.lowest_start()) {
+            search.left = true;
+            continue;
+        }
+        run(search, table, lo);
+        ran = true;
+    }
+    return ran;
+}
+
+template <typename Grid>
+void GroupedCompletions::run(Search& search, const EarliestEndsOf<Grid>& table, std::size_t lo) {
     if (!search.begun) {
         search.begun = true;
         search.end = search.highest_end;

@@ -19,10 +19,12 @@
 // highest down. Each search runs while its end lies in the group, and waits
 // for the next group once it falls below. A group whose table would keep
 // more changes than the memory allows is split in two. A table that stops
-// because an amount strayed from the grid's lanes answers for the windows
-// from the start it got to: the searches of its group that start below are
-// left to first_completions.h, and the groups below go on while such a
-// table leaves any search to answer. When a table gives up for its memory,
+// because an amount strayed from the grid's lanes is worked out again on
+// cells of more lanes (cell_grid.h), where the grid allows them, and so are
+// the groups below it. One that strays even so answers for the windows from
+// the start it got to: the searches of its group that start below are left
+// to first_completions.h, and the groups below go on while such a table
+// leaves any search to answer. When a table gives up for its memory,
 // so does this, and every search not yet worked out is left to
 // first_completions.h. Covered by
 // tests/grouped_completions_test.cpp (against the plain search) and,
@@ -39,7 +41,8 @@
 #include "search/shortcuts/same_entries.h"
 #include "search/shortcuts/stored_lists.h"
 
-class EarliestEnds;
+template <typename Grid>
+class EarliestEndsOf;
 
 class GroupedCompletions {
   public:
@@ -63,9 +66,13 @@ class GroupedCompletions {
     const std::vector<FirstCompletion>* find(float amount, std::size_t start,
                                              std::size_t lowest_end, std::size_t highest_end) const;
 
-    // How many tables were worked out.
+    // How many tables were worked out, and how many of them on cells of
+    // more lanes.
     std::size_t tables() const {
         return tables_;
+    }
+    std::size_t broad_tables() const {
+        return broad_tables_;
     }
 
   private:
@@ -92,12 +99,18 @@ class GroupedCompletions {
     static std::size_t current_end(const Search& search) {
         return search.begun ? search.end : search.highest_end;
     }
-    void run(Search& search, const EarliestEnds& table, std::size_t lo);
+    // Runs the searches whose end lies in the table's group (those that
+    // start below where it answers from are left); whether any ran.
+    template <typename Grid>
+    bool run_group(const EarliestEndsOf<Grid>& table, std::size_t hi);
+    template <typename Grid>
+    void run(Search& search, const EarliestEndsOf<Grid>& table, std::size_t lo);
 
     const StoredList& list_;
     const FitIndex& fit_;
     const SameEntries& same_;
     std::size_t tables_ = 0;
+    std::size_t broad_tables_ = 0;
     std::vector<Search> searches_;
     // Per start of a window, its search in searches_ (or none).
     std::vector<std::uint32_t> search_at_;
