@@ -94,9 +94,7 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
         }
         // A table on cells of 48 lanes first; should it stray and leave
         // searches, this group and those below on cells of 64.
-        std::size_t bytes = 0;
-        bool strayed = false;
-        bool ran = false;
+        Worked worked;
         if (!broad) {
             const EarliestEnds table(grid, *list.entries, total, lo, hi, memory, bottom_of,
                                      kNarrowest);
@@ -110,10 +108,7 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
                 broad = broad_grid(grid, total, memory);
             }
             if (!broad) {
-                lo = table.lo();
-                bytes = table.bytes();
-                strayed = table.outcome() == EarliestEnds::Outcome::kStrayed;
-                ran = run_group(table, hi);
+                worked = run_group(table, hi);
             }
         }
         if (broad) {
@@ -127,41 +122,41 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
                 broad.reset();
                 continue;
             }
-            lo = table.lo();
-            bytes = table.bytes();
-            strayed = table.outcome() == BroadEarliestEnds::Outcome::kStrayed;
-            ran = run_group(table, hi);
+            worked = run_group(table, hi);
         }
-        if (!ran && strayed) {
+        if (!worked.ran && worked.strayed) {
             // It left every search to the ways one by one: the tables of
             // the lower ends, with their longer windows, would stray as soon.
             return;
         }
-        width = hi - lo;
-        hi = lo;
-        if (bytes < memory / 4) {
+        width = hi - worked.lo;
+        hi = worked.lo;
+        if (worked.bytes < memory / 4) {
             width = std::min(kWidestGroup, 2 * width);
         }
     }
 }
 
 template <typename Grid>
-bool GroupedCompletions::run_group(const EarliestEndsOf<Grid>& table, std::size_t hi) {
-    const std::size_t lo = table.lo();
-    bool ran = false;
+GroupedCompletions::Worked GroupedCompletions::run_group(const EarliestEndsOf<Grid>& table,
+                                                         std::size_t hi) {
+    Worked worked;
+    worked.lo = table.lo();
+    worked.bytes = table.bytes();
+    worked.strayed = table.outcome() == EarliestEndsOf<Grid>::Outcome::kStrayed;
     for (Search& search : searches_) {
         const std::size_t end = current_end(search);
-        if (search.finished || search.left || end <= lo || end > hi) {
+        if (search.finished || search.left || end <= worked.lo || end > hi) {
             continue;
         }
         if (search.start < table.lowest_start()) {
             search.left = true;
             continue;
         }
-        run(search, table, lo);
-        ran = true;
+        run(search, table, worked.lo);
+        worked.ran = true;
     }
-    return ran;
+    return worked;
 }
 
 template <typename Grid>

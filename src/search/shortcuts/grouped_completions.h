@@ -99,10 +99,19 @@ class GroupedCompletions {
     static std::size_t current_end(const Search& search) {
         return search.begun ? search.end : search.highest_end;
     }
-    // Runs the searches whose end lies in the table's group (those that
-    // start below where it answers from are left); whether any ran.
+    // What a group's table was: the lowest of the ends it kept, about how
+    // many bytes it took, whether it strayed, and whether any search ran
+    // with it.
+    struct Worked {
+        std::size_t lo = 0;
+        std::size_t bytes = 0;
+        bool strayed = false;
+        bool ran = false;
+    };
+    // Runs the searches whose end lies in the table's group, up to hi (those
+    // that start below where it answers from are left).
     template <typename Grid>
-    bool run_group(const EarliestEndsOf<Grid>& table, std::size_t hi);
+    Worked run_group(const EarliestEndsOf<Grid>& table, std::size_t hi);
     template <typename Grid>
     void run(Search& search, const EarliestEndsOf<Grid>& table, std::size_t lo);
 
