@@ -268,7 +268,7 @@ std::size_t check_every_lane(const EarliestEndsOf<Grid>& table, const Grid& grid
 // from an amount near 300 the rest rounds by about a third of a unit in its
 // last place, the same way, so the amounts the chain completes lie some
 // twenty-six floats from the float nearest their grid point, past the lanes
-// a table gives labels to.
+// a table gives labels to on cells of 48 lanes (not on cells of 64).
 std::vector<float> straying_list() {
     std::vector<float> entries(80, read_as_typed("0.01"));
     entries.push_back(read_as_typed("299.20"));
@@ -320,24 +320,16 @@ TEST(EarliestEnds, StopWhereCompletionsStrayFromTheCentres) {
         check_every_lane(kept, grid, entry_at, 29920, 30000, 1,
                          {fewer.size(), fewer.size() + 9, hi - 25}, {hi, hi - 1, hi - 7}, 18, ""),
         0U);
-}
-
-// On cells of 64 lanes, the same chains of cents stay within the lanes given
-// labels: the table keeps them, and tells what the plain search completes on
-// every lane of the cells the chain reaches, the amounts past the lanes of
-// 48 among them.
-TEST(EarliestEnds, KeepOnBroadCellsWhatStraysPastTheNarrow) {
-    const std::vector<float> entries = straying_list();
-    const float sum = read_as_typed("300.00");
-    const BroadCellGrid grid(100.0, sum);
-    ASSERT_TRUE(grid.usable());
-    const std::size_t positions = 2 * entries.size();
-    const BroadEarliestEnds table(grid, entries, sum, positions - 10, positions, entries.size(),
-                                  std::size_t{64} << 20);
-    ASSERT_EQ(table.outcome(), BroadEarliestEnds::Outcome::kComplete);
-    ASSERT_EQ(table.lowest_start(), entries.size());
-    const auto entry_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
-    EXPECT_GT(check_every_lane(table, grid, entry_at, 29920, 30000, 1,
+    // On cells of 64 lanes the eighty cents too stay within the lanes given
+    // labels: the table keeps them, and tells what the plain search
+    // completes on every lane, the amounts past the lanes of 48 among them.
+    const BroadCellGrid broad_grid(100.0, sum);
+    ASSERT_TRUE(broad_grid.usable());
+    const BroadEarliestEnds broad(broad_grid, entries, sum, positions - 10, positions,
+                                  entries.size(), std::size_t{64} << 20);
+    ASSERT_EQ(broad.outcome(), BroadEarliestEnds::Outcome::kComplete);
+    ASSERT_EQ(broad.lowest_start(), entries.size());
+    EXPECT_GT(check_every_lane(broad, broad_grid, straying_at, 29920, 30000, 1,
                                {entries.size(), entries.size() + 1, positions - 11},
                                {positions, positions - 9}, CellGrid::kCentre, ""),
               0U);
