@@ -486,7 +486,7 @@ TEST(EarliestEnds, NarrowToTheEndsTheirMemoryHolds) {
     const EarliestEnds::Bottoms same = [lowest](std::size_t) { return lowest; };
     std::size_t narrowest_kept = hi;
     for (const bool rises : {false, true}) {
-        for (const std::size_t share : {80, 50, 30, 20}) {
+        for (const std::size_t share : {80, 50, 30, 20, 10}) {
             // Room for that share of the records the whole table takes.
             const std::size_t memory = roomy.bytes() - 2 * roomy.changes() * (100 - share) / 100;
             const EarliestEnds table(grid, entries, sum, lo, hi, memory, rises ? rising : same, 2);

@@ -217,25 +217,26 @@ EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>&
             break;
         }
     }
+    // What the sweep took, as its memory was counted.
+    swept_bytes_ = fixed + 2 * record_count_;
     labels_ = std::vector<std::uint8_t>();
     if (answers()) {
-        constexpr std::size_t kLanePlaces = Grid::kLabelledLanes + 1;
-        const std::size_t cells = grid.cells();
-        // How many records each lane's changes take once kept, from the
-        // logs: one each, and one more for a change 256 starts or more
-        // after the lane's one before. Then where each lane's records begin
-        // within its cell's, and each cell's within its block's.
-        lane_first_.assign(cells * kLanePlaces, 0);
-        for (std::size_t k = 0; k < blocks_.size(); ++k) {
-            std::uint16_t* counts = lane_first_.data() + k * kBlockCells * kLanePlaces;
-            for_each_logged(
-                blocks_[k],
-                [counts](std::size_t within, std::size_t lane, std::uint8_t, std::size_t steps) {
-                    std::uint16_t& count = counts[within * kLanePlaces + lane];
-                    count = static_cast<std::uint16_t>(count + (steps >= 256 ? 2 : 1));
-                },
-                [](std::size_t, std::size_t) {});
+        // A lane takes a record for each change and one more for a change
+        // 256 starts or more after the one before, and changes to one of
+        // hi - lo + 1 labels: past 126 ends, it might take more records
+        // than a byte tells. Should one, the table keeps the upper 126.
+        bool counted = count_records();
+        if (!counted && hi_ - lo_ > kMostEndsCounted) {
+            narrow(kMostEndsCounted);
+            counted = count_records();
         }
+        if (!counted) {
+            outcome_ = Outcome::kTooManyChanges;
+            last_step_ = std::vector<std::uint32_t>();
+            return;
+        }
+        // Where each cell's records begin within its block's.
+        const std::size_t cells = grid.cells();
         cell_first_.assign(cells + 1, 0);
         std::size_t running = 0;
         for (std::size_t cell = 0; cell < cells; ++cell) {
@@ -243,13 +244,7 @@ EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>&
                 running = 0;
             }
             cell_first_[cell] = static_cast<std::uint32_t>(running);
-            std::uint16_t within = 0;
-            for (std::size_t lane = 0; lane < kLanePlaces; ++lane) {
-                const std::uint16_t count = lane_first_[cell * kLanePlaces + lane];
-                lane_first_[cell * kLanePlaces + lane] = within;
-                within = static_cast<std::uint16_t>(within + count);
-            }
-            running += within;
+            running += records_below(cell, Grid::kLabelledLanes);
         }
         for (std::size_t k = 0; k < blocks_.size(); ++k) {
             keep_changes(blocks_[k], k * kBlockCells);
@@ -259,14 +254,67 @@ EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>&
 }
 
 template <typename Grid>
+bool EarliestEndsOf<Grid>::count_records() {
+    constexpr std::size_t kLabelled = Grid::kLabelledLanes;
+    // Room past the last cell for the reads of records_below().
+    lane_records_.assign(grid_.cells() * kLabelled + 64, 0);
+    std::vector<std::uint16_t> counts(kBlockCells * kLabelled);
+    for (std::size_t k = 0; k < blocks_.size(); ++k) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for_each_logged(
+            blocks_[k],
+            [&counts](std::size_t within, std::size_t lane, std::uint8_t, std::size_t steps) {
+                std::uint16_t& count = counts[within * kLabelled + lane];
+                count = static_cast<std::uint16_t>(count + (steps >= 256 ? 2 : 1));
+            },
+            [](std::size_t, std::size_t) {});
+        const std::size_t places =
+            std::min(kBlockCells, grid_.cells() - k * kBlockCells) * kLabelled;
+        std::uint8_t* records = lane_records_.data() + k * kBlockCells * kLabelled;
+        for (std::size_t place = 0; place < places; ++place) {
+            if (counts[place] > 0xFF) {
+                return false;
+            }
+            records[place] = static_cast<std::uint8_t>(counts[place]);
+        }
+    }
+    return true;
+}
+
+template <typename Grid>
+std::size_t EarliestEndsOf<Grid>::records_below(std::size_t cell, std::size_t lane) const {
+    const std::uint8_t* counts = lane_records_.data() + cell * Grid::kLabelledLanes;
+#if defined(__SSE2__)
+    // Sixteen counts at a time, those of the lanes from `lane` on masked
+    // out, summed in two halves.
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i below = _mm_set1_epi8(static_cast<char>(lane));
+    __m128i total = _mm_setzero_si128();
+    for (std::size_t k0 = 0; k0 < lane; k0 += 16) {
+        const __m128i lanes = _mm_add_epi8(index, _mm_set1_epi8(static_cast<char>(k0)));
+        const __m128i wanted = _mm_and_si128(load16(counts + k0), _mm_cmplt_epi8(lanes, below));
+        total = _mm_add_epi64(total, _mm_sad_epu8(wanted, _mm_setzero_si128()));
+    }
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(total)) +
+           static_cast<std::size_t>(_mm_extract_epi16(total, 4));
+#else
+    std::size_t sum = 0;
+    for (std::size_t k = 0; k < lane; ++k) {
+        sum += counts[k];
+    }
+    return sum;
+#endif
+}
+
+template <typename Grid>
 std::size_t EarliestEndsOf<Grid>::bytes() const {
     std::size_t kept = sizeof(*this) + labels_.size() + cell_first_.size() * sizeof(std::uint32_t) +
-                       lane_first_.size() * sizeof(std::uint16_t);
+                       lane_records_.size();
     for (const Block& block : blocks_) {
         kept += (block.log.size() + block.kept.size()) * 2 * kChunkRecords +
                 block.after_start.size() * sizeof(std::uint32_t);
     }
-    return kept;
+    return std::max(kept, swept_bytes_);
 }
 
 template <typename Grid>
@@ -580,29 +628,28 @@ void EarliestEndsOf<Grid>::lanes_one_by_one(std::size_t cell, float x, std::uint
 
 template <typename Grid>
 void EarliestEndsOf<Grid>::keep_changes(Block& block, std::size_t first_cell) {
-    constexpr std::size_t kLanePlaces = Grid::kLabelledLanes + 1;
+    constexpr std::size_t kLabelled = Grid::kLabelledLanes;
     const std::size_t cells = std::min(kBlockCells, grid_.cells() - first_cell);
     // The block's records end where its last cell's last lane's do.
     const std::size_t last_cell = first_cell + cells - 1;
-    const std::size_t records =
-        cell_first_[last_cell] + lane_first_[last_cell * kLanePlaces + Grid::kLabelledLanes];
+    const std::size_t records = cell_first_[last_cell] + records_below(last_cell, kLabelled);
     for (std::size_t k = 0; k < records; k += kChunkRecords) {
         block.kept.emplace_back(new std::uint8_t[2 * kChunkRecords]);
     }
     // Where each lane's next record goes.
-    std::vector<std::uint32_t> next(cells * kLanePlaces);
+    std::vector<std::uint32_t> next(cells * kLabelled);
     for (std::size_t within = 0; within < cells; ++within) {
-        for (std::size_t lane = 0; lane < kLanePlaces; ++lane) {
-            next[within * kLanePlaces + lane] =
-                cell_first_[first_cell + within] +
-                lane_first_[(first_cell + within) * kLanePlaces + lane];
+        std::uint32_t place = cell_first_[first_cell + within];
+        for (std::size_t lane = 0; lane < kLabelled; ++lane) {
+            next[within * kLabelled + lane] = place;
+            place += lane_records_[(first_cell + within) * kLabelled + lane];
         }
     }
     std::size_t given_back = 0;
     for_each_logged(
         block,
         [&](std::size_t within, std::size_t lane, std::uint8_t label, std::size_t steps) {
-            std::uint32_t& place = next[within * kLanePlaces + lane];
+            std::uint32_t& place = next[within * kLabelled + lane];
             if (steps >= 256) {
                 std::uint8_t* far = record_at(block.kept, place++);
                 far[0] = static_cast<std::uint8_t>(steps >> 8);
@@ -718,11 +765,10 @@ bool EarliestEndsOf<Grid>::completable(float amount, std::size_t start, std::siz
     if (start >= hi_) {
         return false;  // an empty window
     }
-    constexpr std::size_t kLanePlaces = Grid::kLabelledLanes + 1;
-    const std::size_t places = cell * kLanePlaces + static_cast<std::size_t>(lane - kFirstLabelled);
+    const auto labelled = static_cast<std::size_t>(lane - kFirstLabelled);
     const Block& block = blocks_[cell / kBlockCells];
-    const std::size_t from = cell_first_[cell] + lane_first_[places];
-    const std::size_t to = cell_first_[cell] + lane_first_[places + 1];
+    const std::size_t from = cell_first_[cell] + records_below(cell, labelled);
+    const std::size_t to = from + lane_records_[cell * Grid::kLabelledLanes + labelled];
     // The label at `start`: that of the last change made at `start` or
     // after it, the latest starts coming first. Steps count the starts
     // from hi down, hi - 1 being the first.

@@ -103,7 +103,8 @@ class EarliestEndsOf {
     std::size_t changes() const {
         return change_count_;
     }
-    // About how many bytes it keeps once worked out.
+    // About how many bytes it took at most: while it swept the starts, or
+    // as it keeps them once worked out.
     std::size_t bytes() const;
 
     // Whether the search for `amount` in [start, end) completes a
@@ -129,8 +130,8 @@ class EarliestEndsOf {
     // What a table takes for each cell of its grid whatever its changes:
     // the cell's labels while sweeping, or where its changes lie once they
     // are kept.
-    static constexpr std::size_t kBytesPerCell = std::max<std::size_t>(
-        kRowBytes, (Grid::kLabelledLanes + 1) * sizeof(std::uint16_t) + sizeof(std::uint32_t));
+    static constexpr std::size_t kBytesPerCell =
+        std::max<std::size_t>(kRowBytes, Grid::kLabelledLanes + sizeof(std::uint32_t));
 
   private:
     static constexpr std::uint8_t kNone = 0xFF;
@@ -223,6 +224,14 @@ class EarliestEndsOf {
     std::uint8_t* row(std::size_t cell) {
         return labels_.data() + (cell + 1) * kRowBytes;
     }
+    // How many records each lane's changes take once kept, from the logs;
+    // false when a lane's take more than a byte tells.
+    bool count_records();
+    // Those of the lanes below `lane` (among the labelled ones) of a cell.
+    std::size_t records_below(std::size_t cell, std::size_t lane) const;
+    // Most ends for which every lane's records are told in a byte: two
+    // records for each label a lane changes to at most.
+    static constexpr std::size_t kMostEndsCounted = 126;
     void keep_changes(Block& block, std::size_t first_cell);
     // Keeps only the upper `width` of the ends: every label told again
     // from the new lo, and the changes that leave a label as it was
@@ -239,15 +248,15 @@ class EarliestEndsOf {
     Outcome outcome_ = Outcome::kComplete;
     std::size_t change_count_ = 0;
     std::size_t record_count_ = 0;
+    std::size_t swept_bytes_ = 0;
     // The labels as the sweep goes, a row per cell and a row of none before
     // and after them.
     std::vector<std::uint8_t> labels_;
     std::vector<Block> blocks_;
     // Once swept, per cell and labelled lane: how many records its changes
-    // take, then where they begin within the cell's; per cell, where its
-    // records begin within its block's.
+    // take; per cell, where its records begin within its block's.
     std::vector<std::uint32_t> cell_first_;
-    std::vector<std::uint16_t> lane_first_;
+    std::vector<std::uint8_t> lane_records_;
     std::vector<std::uint32_t> last_step_;  // for_each_logged's
 };
 

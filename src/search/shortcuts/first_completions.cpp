@@ -45,10 +45,10 @@ constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // The tables of the searches worked out all together take at most this
 // much (so that with what the run keeps beside them it stays within 64
 // MB); a grid whose cells (EarliestEnds::kBytesPerCell each, whatever
-// their changes) would take more than half of it leaves too little for the
-// changes. A branch looked at one by one costs about as much as this many
+// their changes) would take more than a third of it leaves too little for
+// the changes. A branch looked at one by one costs about as much as this many
 // rows of them.
-constexpr std::size_t kGroupedMemory = std::size_t{40} << 20;
+constexpr std::size_t kGroupedMemory = std::size_t{38} << 20;
 constexpr double kRowsPerBranch = 22.0;
 // A range worked on in a reachability table costs about this much of a branch.
 constexpr double kRangesPerBranch = 20.0;
@@ -381,7 +381,7 @@ void FirstCompletions::consider_grouped(std::size_t start) {
     if (signed_ || infinite_ || !grid_.found || grid_.exact || period < 2 ||
         period + GroupedCompletions::kWidestGroup > 0xFFFF ||
         !(cells * static_cast<double>(EarliestEnds::kBytesPerCell) <
-          static_cast<double>(kGroupedMemory) / 2)) {
+          static_cast<double>(kGroupedMemory) / 3)) {
         grouped_tried_ = true;
         return;
     }
