@@ -232,9 +232,9 @@ EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>&
         }
         if (!counted) {
             outcome_ = Outcome::kTooManyChanges;
-            last_step_ = std::vector<std::uint32_t>();
-            return;
         }
+    }
+    if (answers()) {
         // Where each cell's records begin within its block's.
         const std::size_t cells = grid.cells();
         cell_first_.assign(cells + 1, 0);
@@ -532,7 +532,8 @@ void EarliestEndsOf<Grid>::lower_rows(const RowRun& run, std::int64_t high, std:
     if (wide_rows_wanted && wide_rows_available()) {
         static_assert(WideRows::centre_of(kLanes) == kCentre &&
                       WideRows::reach_of(kLanes) == Grid::kReach &&
-                      WideRows::row_bytes_of(kLanes) == static_cast<std::int64_t>(kRowBytes));
+                      WideRows::row_bytes_of(kLanes) == static_cast<std::int64_t>(kRowBytes) &&
+                      WideRows::row_lanes_of(kLanes) == kRowLanes);
         const WideRows wide{kLanes,  run.centre_keys, rows,   run.constant,
                             run.own, run.shift,       run.tie};
         constexpr int kRoom = 64;

@@ -58,8 +58,7 @@ std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t 
     constexpr int kCentre = WideRows::centre_of(Lanes);
     constexpr int kReach = WideRows::reach_of(Lanes);
     constexpr std::int64_t kRowBytes = WideRows::row_bytes_of(Lanes);
-    constexpr std::uint64_t kRowLanes =
-        Lanes == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (Lanes % 64)) - 1;
+    constexpr std::uint64_t kRowLanes = WideRows::row_lanes_of(Lanes);
     *count = 0;
     *alone = false;
     const std::int32_t* centre_keys = run.centre_keys;

@@ -13,7 +13,7 @@ struct WideRows {
     // The rows' layout, as cell_grid.h and earliest_ends.h give it, for the
     // code compiled on its own: cells of `lanes` lanes, 48 or 64, their
     // centre lane, how far from it a lane may have a label, the bytes of a
-    // row; earliest_ends.cpp checks that they agree.
+    // row and its lanes as a mask; earliest_ends.cpp checks that they agree.
     int lanes = 48;
     static constexpr int centre_of(int lanes) {
         return lanes / 2;
@@ -23,6 +23,9 @@ struct WideRows {
     }
     static constexpr std::int64_t row_bytes_of(int lanes) {
         return (lanes + kMostShift + 15) / 16 * 16;
+    }
+    static constexpr std::uint64_t row_lanes_of(int lanes) {
+        return lanes == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (lanes % 64)) - 1;
     }
     // A row read this many lanes off finds none.
     static constexpr std::int64_t kMostShift = 4;
