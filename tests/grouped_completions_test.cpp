@@ -301,6 +301,57 @@ TEST(GroupedCompletions, AnswerTheSearchesAboveWhereATableStrays) {
     EXPECT_GT(answered, 0U);
 }
 
+// Where the amounts each start can make are many (invoice amounts), the
+// first table of them the searches one by one build would cost more than a
+// share of the tables of earliest ends: it is given up on as soon as that
+// shows, and the searches of the whole passes are worked out together from
+// the next one on. Repeated fees, whose table is cheap, keep it. Either way
+// each search of the first pass, asked in its order, has the completions
+// the searches one by one give.
+TEST(GroupedCompletions, TakeThePlaceOfAFirstTableThatWouldCostTooMuch) {
+    struct Case {
+        const char* family;
+        std::uint64_t size;
+        bool given_up;
+    };
+    for (const Case& c : {Case{"invoice", 125, true}, Case{"fees", 250, false}}) {
+        NumberList numbers;
+        float total = 0.0F;
+        read_session(family_session(c.family, c.size), numbers, total);
+        const std::vector<float> entries(numbers.begin(), numbers.end());
+        const StoredList list = store_user_list(entries);
+        const FitIndex fit(entries);
+        const std::vector<double> lifts = negative_lifts(list);
+        FirstCompletions chosen(list, fit, lifts, total);
+        FirstCompletions one_by_one(list, fit, lifts, total);
+        const std::size_t period = list.period();
+        for (std::size_t start = 2 * period; start-- > period + 1;) {
+            const float x = list.at(start - 1);
+            if (!definitely_less(x, total)) {
+                continue;
+            }
+            const float amount = total - x;
+            const std::size_t lowest_end = std::max(start + 1, period + 2);
+            set_grouped_use(GroupedUse::kNever);
+            const std::vector<FirstCompletion> expected =
+                one_by_one.find(amount, start, lowest_end, 2 * period);
+            set_grouped_use(GroupedUse::kWhenWorthIt);
+            const std::vector<FirstCompletion>& found =
+                chosen.find(amount, start, lowest_end, 2 * period);
+            ASSERT_EQ(found.size(), expected.size()) << c.family << ", start " << start;
+            for (std::size_t k = 0; k < found.size(); ++k) {
+                ASSERT_EQ(found[k].positions, expected[k].positions)
+                    << c.family << ", start " << start;
+                ASSERT_EQ(found[k].lowest_end, expected[k].lowest_end);
+                ASSERT_EQ(found[k].highest_end, expected[k].highest_end);
+            }
+        }
+        EXPECT_EQ(chosen.gave_up_first_table(), c.given_up) << c.family;
+        EXPECT_EQ(chosen.worked_out_together(), c.given_up) << c.family;
+        EXPECT_FALSE(one_by_one.worked_out_together());
+    }
+}
+
 // The whole program with every list's passes worked out all together, for
 // the lists that can be.
 class Grouped : public testing::Test {

@@ -371,6 +371,68 @@ TEST(ReachTable, ATableOverItsBudgetCountsEverythingAsCompletable) {
     }
 }
 
+// A build told to foresee its work gives up as soon as it is on course to
+// pass its budget. On cent amounts every start works on all the ranges held:
+// it gives up well before the plain build, which goes on until its work has
+// passed the budget. Where three entries in four are one fee, those work
+// only on what is new since the one before, and it goes on at least half as
+// far as the plain build. With room enough it is the full build.
+TEST(ReachTable, AForeseeingBuildGivesUpOnceItIsOnCourseToPassItsBudget) {
+    std::mt19937_64 random(7);
+    std::vector<float> cents(80);
+    for (float& entry : cents) {
+        entry = entry_of(Kind::kCents, random);
+    }
+    // Three in four entries one fee, the others any amounts.
+    std::vector<float> repeated(80, typed_cents(499));
+    for (std::size_t i = 0; i < repeated.size(); i += 4) {
+        repeated[i] = entry_of(Kind::kCents, random);
+    }
+    const KeyRange amounts{key_of(kDenormMin), key_of(100.0F)};
+    constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+    const std::vector<float>* const lists[] = {&cents, &repeated};
+    for (const std::vector<float>* entries : lists) {
+        std::size_t read = 0;
+        const auto entry_at = [entries, &read](std::size_t i) {
+            ++read;
+            return (*entries)[i];
+        };
+        std::size_t full_work = 0;
+        const ReachTable full =
+            build_reach_table(entry_at, entries->size(), amounts, kAny, &full_work);
+        ASSERT_TRUE(full.complete());
+
+        std::size_t work = 0;
+        const ReachTable roomy = build_reach_table(entry_at, entries->size(), amounts, kAny / 2,
+                                                   &work, 0, nullptr, kAny, true);
+        ASSERT_TRUE(roomy.complete());
+        EXPECT_EQ(work, full_work);
+        for (int k = 0; k < 200; ++k) {
+            const float amount = typed_cents(1 + random() % 10000);
+            const std::size_t start = random() % (entries->size() + 1);
+            ASSERT_EQ(roomy.completable(amount, start), full.completable(amount, start))
+                << amount << " from " << start;
+        }
+
+        const std::size_t budget = full_work / 2;
+        read = 0;
+        const ReachTable plain = build_reach_table(entry_at, entries->size(), amounts, budget);
+        ASSERT_FALSE(plain.complete());
+        const std::size_t plain_read = read;
+        read = 0;
+        const ReachTable foreseen = build_reach_table(entry_at, entries->size(), amounts, budget,
+                                                      &work, 0, nullptr, kAny, true);
+        EXPECT_FALSE(foreseen.complete());
+        EXPECT_GT(work, budget);
+        EXPECT_TRUE(foreseen.completable(typed_cents(1), entries->size()));
+        if (entries == &cents) {
+            EXPECT_LT(4 * read, 3 * plain_read) << read << " entries read, against " << plain_read;
+        } else {
+            EXPECT_GE(2 * read, plain_read) << read << " entries read, against " << plain_read;
+        }
+    }
+}
+
 // A table of some hundred thousand ranges, whose pieces give back their
 // pages as they are laid out, is the table built with every page kept; and
 // a block that gives back some pages keeps every byte outside them.

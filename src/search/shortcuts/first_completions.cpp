@@ -52,6 +52,10 @@ constexpr std::size_t kGroupedMemory = std::size_t{38} << 20;
 constexpr double kRowsPerBranch = 22.0;
 // A range worked on in a reachability table costs about this much of a branch.
 constexpr double kRangesPerBranch = 20.0;
+// The first reachability table, while the searches of the whole passes may
+// still be worked out all together, is worth at most this share of what
+// those tables would take.
+constexpr double kFirstTableShare = 1.0 / 12.0;
 
 GroupedUse grouped_use = GroupedUse::kWhenWorthIt;
 std::size_t widening_after = kWideningWork;
@@ -212,11 +216,30 @@ void FirstCompletions::add_table() {
     const std::size_t lowest_end = lower != reach_ends_.end() ? *lower : period;
     const std::size_t lowest_start = lowest_end > period ? lowest_end - period : 0;
     std::size_t built_work = 0;
-    const std::size_t budget = table_work_per_position_ * positions;
-    ReachTable table =
-        build_reach_table([this](std::size_t position) { return list_.at(position); }, end,
-                          amounts_, budget, &built_work, lowest_start, nullptr, kMostTableRanges);
+    std::size_t budget = table_work_per_position_ * positions;
+    // The searches that the first table would spare are most of those the
+    // whole passes make, which the tables of earliest ends then answer all
+    // together. Where the amounts each start can make are so many that the
+    // first table would take more than a share of what those would, it is
+    // given up on as soon as it is seen to, and the tables of earliest ends
+    // are worked out at the next search.
+    bool for_grouped = false;
+    if (reach_.empty() && !grouped_tried_ && grouped_use == GroupedUse::kWhenWorthIt) {
+        const double share = grouped_rows() / kRowsPerBranch * kRangesPerBranch * kFirstTableShare;
+        if (share > 0.0 && share < static_cast<double>(budget) && grouped_grid()) {
+            budget = static_cast<std::size_t>(share);
+            for_grouped = true;
+        }
+    }
+    ReachTable table = build_reach_table(
+        [this](std::size_t position) { return list_.at(position); }, end, amounts_, budget,
+        &built_work, lowest_start, nullptr, kMostTableRanges, for_grouped);
     built_cost_ += static_cast<double>(built_work) / kRangesPerBranch;
+    if (for_grouped && built_work > budget) {
+        grouped_due_ = true;
+        next_table_at_ = SIZE_MAX;
+        return;
+    }
     if (!table.complete()) {
         // Too much work: searches that go on long enough are worth a table
         // that takes more, tried again once they have done as much work as
@@ -360,6 +383,39 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
     return remembered ? fruitless_.fruitless_from(amount, start, end) : end;
 }
 
+double FirstCompletions::grouped_rows() const {
+    // Lists with a negative entry or an infinity, or off every grid, are
+    // left to the searches one by one; so are whole numbers, whose grid
+    // tells all (grid_reach.h), and grids too fine for the tables' memory.
+    // (The tables keep a start in 16 bits.)
+    const std::size_t period = list_.period();
+    const double cells = static_cast<double>(largest_) * grid_.per_unit;
+    if (signed_ || infinite_ || !grid_.found || grid_.exact || period < 2 ||
+        period + GroupedCompletions::kWidestGroup > 0xFFFF ||
+        !(cells * static_cast<double>(EarliestEnds::kBytesPerCell) <
+          static_cast<double>(kGroupedMemory) / 3)) {
+        return 0.0;
+    }
+    // The tables work out a row of labels per cell for each start of each
+    // group of ends, from the group's highest end down to a period below
+    // its lowest, and keep what changes: for each of some fifteen lanes a
+    // cell, about one change for every sixteen ends of a group (twice that
+    // where the amounts lie thick), each costing about as much as two rows.
+    const auto widest = static_cast<double>(GroupedCompletions::kWidestGroup);
+    const auto ends = static_cast<double>(period);
+    const double width = std::min(ends, widest);
+    const double groups = std::ceil(ends / widest);
+    return cells * groups * (ends + width + 60.0 * (1.0 + width / 16.0));
+}
+
+bool FirstCompletions::grouped_grid() {
+    if (!cells_tried_) {
+        cells_tried_ = true;
+        cells_ = CellGrid(grid_.per_unit, largest_);
+    }
+    return cells_.usable();
+}
+
 void FirstCompletions::consider_grouped(std::size_t start) {
     if (grouped_tried_ || grouped_use == GroupedUse::kNever) {
         return;
@@ -372,37 +428,21 @@ void FirstCompletions::consider_grouped(std::size_t start) {
         }
         prepare();
     }
-    // Lists with a negative entry or an infinity, or off every grid, are
-    // left to the searches one by one; so are whole numbers, whose grid
-    // tells all (grid_reach.h), and grids too fine for the tables' memory.
-    // (The tables keep a start in 16 bits.)
-    const std::size_t period = list_.period();
-    const double cells = static_cast<double>(largest_) * grid_.per_unit;
-    if (signed_ || infinite_ || !grid_.found || grid_.exact || period < 2 ||
-        period + GroupedCompletions::kWidestGroup > 0xFFFF ||
-        !(cells * static_cast<double>(EarliestEnds::kBytesPerCell) <
-          static_cast<double>(kGroupedMemory) / 3)) {
+    const double rows = grouped_rows();
+    if (rows == 0.0) {
         grouped_tried_ = true;
         return;
     }
-    if (grouped_use == GroupedUse::kWhenWorthIt) {
-        // The tables work out a row of labels per cell for each start of
-        // each group of ends, from the group's highest end down to a period
-        // below its lowest, and keep what changes: for each of some fifteen
-        // lanes a cell, about one change for every sixteen ends of a group
-        // (twice that where the amounts lie thick), each costing about as
-        // much as two rows. A branch looked at one by one costs about as
-        // much as kRowsPerBranch such rows, the tables the searches one by
-        // one have built as much as the branches they took (the grid's as
-        // much as the work it waited for). The searches to come cost at
-        // least what those so far cost on average, since the windows of the
-        // first pass grow: once the searches one by one would so cost more
-        // than the tables, the rest are worked out together.
-        const auto widest = static_cast<double>(GroupedCompletions::kWidestGroup);
+    const std::size_t period = list_.period();
+    if (grouped_use == GroupedUse::kWhenWorthIt && !grouped_due_) {
+        // A branch looked at one by one costs about as much as
+        // kRowsPerBranch rows of the tables (grouped_rows), the tables the
+        // searches one by one have built as much as the branches they took
+        // (the grid's as much as the work it waited for). The searches to
+        // come cost at least what those so far cost on average, since the
+        // windows of the first pass grow: once the searches one by one would
+        // so cost more than the tables, the rest are worked out together.
         const auto ends = static_cast<double>(period);
-        const double width = std::min(ends, widest);
-        const double groups = std::ceil(ends / widest);
-        const double rows = cells * groups * (ends + width + 60.0 * (1.0 + width / 16.0));
         // Every position of the first pass but its last, and every one a
         // later pass moves to the front.
         const double searches = 2.0 * ends - 3.0;
@@ -413,8 +453,7 @@ void FirstCompletions::consider_grouped(std::size_t start) {
         }
     }
     grouped_tried_ = true;
-    cells_ = CellGrid(grid_.per_unit, largest_);
-    if (!cells_.usable()) {
+    if (!grouped_grid()) {
         return;
     }
     // The tables of the searches one by one are given back first, for the

@@ -78,6 +78,16 @@ class FirstCompletions {
     // counts as work done, and builds the next table when that work is due.
     bool may_complete(float amount, std::size_t start, std::size_t end, bool remembered = true);
 
+    // Whether the searches of the whole passes are worked out all together
+    // (grouped_completions.h), and whether the first table of completable
+    // amounts was given up on for them, as too costly.
+    bool worked_out_together() const {
+        return grouped_ != nullptr;
+    }
+    bool gave_up_first_table() const {
+        return grouped_due_;
+    }
+
   private:
     struct Node {
         float amount = 0.0F;
@@ -106,6 +116,11 @@ class FirstCompletions {
     // The searches of the whole passes all together, from `start` down,
     // when they qualify and it is worth it now.
     void consider_grouped(std::size_t start);
+    // About how many rows their tables would lower, 0 when the list does not
+    // qualify; and whether the grid's cells can hold their amounts (worked
+    // out once).
+    double grouped_rows() const;
+    bool grouped_grid();
 
     const StoredList& list_;
     const FitIndex& fit_;
@@ -136,6 +151,9 @@ class FirstCompletions {
     CellGrid cells_;
     std::unique_ptr<GroupedCompletions> grouped_;
     bool grouped_tried_ = false;
+    bool cells_tried_ = false;
+    // The first reachability table was given up on for them.
+    bool grouped_due_ = false;
     // Windows whose searches were seen to complete nothing.
     FruitlessWindows fruitless_;
     std::vector<Node> nodes_;

@@ -137,7 +137,8 @@ bool ReachTable::completable(float amount, std::size_t start) const {
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              std::size_t positions, KeyRange amounts, std::size_t budget,
                              std::size_t* work_done, std::size_t lowest_start,
-                             const std::vector<KeyRange>* landing, std::size_t most_ranges) {
+                             const std::vector<KeyRange>* landing, std::size_t most_ranges,
+                             bool foresee) {
     ReachTable table;
     table.lowest_start_ = lowest_start;
     // A table with a most is given room for it from the start (up to a few
@@ -163,6 +164,10 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     // its latest position began.
     std::unordered_map<std::uint32_t, std::size_t> value_seen;
     std::size_t work = 0;
+    // Starts worked out so far, and those of them that worked on every
+    // range held.
+    std::size_t steps = 0;
+    std::size_t full_steps = 0;
     // Adds what `added` holds to R(b + 1) and keeps what is new as pieces of
     // the start b; false when the table would be too big to keep, which
     // every later step would make it too.
@@ -264,6 +269,18 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
         }
         if (work > budget) {
             return table;  // incomplete: every amount counts as completable
+        }
+        ++steps;
+        full_steps += repeated ? 0 : 1;
+        if (foresee) {
+            const std::size_t foreseen =
+                work + (b - lowest_start) * held.size() * full_steps / steps;
+            if (foreseen > budget) {
+                if (work_done != nullptr) {
+                    *work_done = foreseen;
+                }
+                return table;
+            }
         }
         if (added.empty()) {
             continue;

@@ -77,7 +77,7 @@ class ReachTable {
                                         std::size_t positions, KeyRange amounts, std::size_t budget,
                                         std::size_t* work, std::size_t lowest_start,
                                         const std::vector<KeyRange>* landing,
-                                        std::size_t most_ranges);
+                                        std::size_t most_ranges, bool foresee);
 
     static constexpr std::uint32_t kGap = UINT32_MAX;
     // The ranges and the gaps between them, ascending, each by its first key
@@ -111,11 +111,17 @@ class ReachTable {
 // completes but of those from which it enters a search for an amount in
 // them (a starting level, say): an entry at b then adds the amounts it
 // leaves in `landing`, in place of those it ends on.
+// With `foresee`, it gives up as soon as it sees itself on course to pass
+// the budget: when the work so far and, for each start still to go, the
+// ranges it holds (which only grow, but where they merge), in the share of
+// the starts so far that worked on all of them (the others, of a value seen
+// just before, work on what is new since), come to more. `*work` then
+// receives that much.
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              std::size_t positions, KeyRange amounts, std::size_t budget,
                              std::size_t* work = nullptr, std::size_t lowest_start = 0,
                              const std::vector<KeyRange>* landing = nullptr,
-                             std::size_t most_ranges = SIZE_MAX);
+                             std::size_t most_ranges = SIZE_MAX, bool foresee = false);
 
 // Every key, from minus to plus infinity.
 KeyRange every_amount();
