@@ -250,7 +250,7 @@ EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>&
             keep_changes(blocks_[k], k * kBlockCells);
         }
     }
-    last_step_ = std::vector<std::uint32_t>();
+    last_step_ = std::vector<std::uint16_t>();
 }
 
 template <typename Grid>
@@ -486,37 +486,44 @@ template <typename Change>
 void EarliestEndsOf<Grid>::for_each_change(const Block& block, std::size_t from, std::size_t to,
                                            Change&& change) const {
     std::size_t cursor = kBlockCells;
-    for (std::size_t k = from; k < to; ++k) {
+    // Chunk by chunk: the records of [from, to) that lie in each.
+    for (std::size_t k = from; k < to;) {
+        const std::size_t chunk_end = std::min(to, (k / kChunkRecords + 1) * kChunkRecords);
         const std::uint8_t* record = record_at(block.log, k);
-        const std::size_t code = record[0] & 63U;
-        const std::size_t high = record[0] >> 6U;
-        if (code == kPad) {
-            continue;
+        const std::uint8_t* const last = record + 2 * (chunk_end - k);
+        k = chunk_end;
+        for (; record != last; record += 2) {
+            const std::size_t code = record[0] & 63U;
+            const std::size_t high = record[0] >> 6U;
+            static_assert(kSkip == kPad + 1 && kSkip == 63, "pads and skips take the top codes");
+            if (code >= kPad) {
+                if (code == kSkip) {
+                    const std::size_t skip = high << 8 | record[1];
+                    cursor = skip == 0 ? kBlockCells : cursor - skip;
+                }
+                continue;
+            }
+            cursor -= high;
+            change(cursor, code, record[1]);
         }
-        if (code == kSkip) {
-            const std::size_t skip = high << 8 | record[1];
-            cursor = skip == 0 ? kBlockCells : cursor - skip;
-            continue;
-        }
-        cursor -= high;
-        change(cursor, code, record[1]);
     }
 }
 
 template <typename Grid>
 template <typename Change, typename Done>
 void EarliestEndsOf<Grid>::for_each_logged(const Block& block, Change&& change, Done&& done) {
-    // The step of each lane's last change.
+    // The step of each lane's last change (at most hi - bottom, which the
+    // constructor keeps within 16 bits).
     last_step_.assign(kBlockCells * Grid::kLabelledLanes, 0);
-    std::uint32_t* const last_step = last_step_.data();
+    std::uint16_t* const last_step = last_step_.data();
     std::size_t from = 0;
     for (std::size_t step = 1; step <= block.after_start.size(); ++step) {
         const std::size_t to = block.after_start[step - 1];
         for_each_change(block, from, to,
                         [&](std::size_t within, std::size_t lane, std::uint8_t label) {
-                            std::uint32_t& last = last_step[within * Grid::kLabelledLanes + lane];
+                            std::uint16_t& last = last_step[within * Grid::kLabelledLanes + lane];
                             const std::size_t steps = step - last;
-                            last = static_cast<std::uint32_t>(step);
+                            last = static_cast<std::uint16_t>(step);
                             change(within, lane, label, steps);
                         });
         done(step, to);

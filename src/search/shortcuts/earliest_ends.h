@@ -257,7 +257,7 @@ class EarliestEndsOf {
     // take; per cell, where its records begin within its block's.
     std::vector<std::uint32_t> cell_first_;
     std::vector<std::uint8_t> lane_records_;
-    std::vector<std::uint32_t> last_step_;  // for_each_logged's
+    std::vector<std::uint16_t> last_step_;  // for_each_logged's
 };
 
 extern template class EarliestEndsOf<CellGrid>;
