@@ -35,6 +35,7 @@ enum class Kind {
     kMils,           // prices with three decimals
     kWhole,          // small whole numbers
     kCentsAndZeros,  // cent amounts with zeros and entries above the sum
+    kLargeMils,      // prices with three decimals from 55 to 100, five making 275 to 500
 };
 
 struct ListCase {
@@ -75,6 +76,9 @@ float entry_of(Kind kind, std::mt19937_64& random) {
                                                  : 5 * (1 + random() % 200));
         case Kind::kMils:
             return read_as_typed(std::to_string(random() % 10) + "." +
+                                 std::to_string(100 + random() % 900));
+        case Kind::kLargeMils:
+            return read_as_typed(std::to_string(55 + random() % 45) + "." +
                                  std::to_string(100 + random() % 900));
         case Kind::kWhole:
             return static_cast<float>(1 + random() % 12);
@@ -221,6 +225,18 @@ TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletes) {
 
 TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletesOnBroadCells) {
     tell_what_the_plain_search_completes<BroadCellGrid>(GetParam());
+}
+
+TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletesOnCloseCells) {
+    tell_what_the_plain_search_completes<CloseCellGrid>(GetParam());
+}
+
+// Thousandths above 256 lie under 33 floats apart: too close for cells of 48
+// lanes, not for those of 22, on which the tables are as exact.
+TEST(EarliestEnds, TellWhatThePlainSearchCompletesOnCloseCellsPast256) {
+    const ListCase large{"prices with three decimals past 256", Kind::kLargeMils, 8, 14, 8};
+    EXPECT_FALSE(CellGrid(1000.0, read_as_typed("275.000")).usable());
+    tell_what_the_plain_search_completes<CloseCellGrid>(large);
 }
 
 INSTANTIATE_TEST_SUITE_P(EarliestEnds, EarliestEndsCase, testing::ValuesIn(kLists),
@@ -404,6 +420,12 @@ TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
         long_chains_across_a_power_of_two<BroadCellGrid>(CellGrid::kCentre);
     EXPECT_GT(broad_complete, complete);
     EXPECT_GT(broad_far_completed, 0U);
+    // Cells of 22 lanes keep fewer, and those out to the ends of their lanes.
+    const auto [close_complete, close_far_completed] =
+        long_chains_across_a_power_of_two<CloseCellGrid>(CloseCellGrid::kReach - 2);
+    EXPECT_GT(close_complete, 0U);
+    EXPECT_LT(close_complete, complete);
+    EXPECT_GT(close_far_completed, 0U);
 }
 
 // A list whose few small amounts lie some 300 entries apart, past amounts
@@ -547,12 +569,12 @@ void number_the_floats_around_each_grid_point() {
     EXPECT_EQ(grid.state_of(0.0F), -1);
     EXPECT_EQ(grid.state_of(-1.0F), -1);
     EXPECT_EQ(grid.state_of(read_as_typed("1600.00")), -1);
-    // Cents above 2048 lie too few floats apart for the lanes: no grid.
-    EXPECT_FALSE(Grid(100.0, read_as_typed("3000.00")).usable());
 }
 
 TEST(CellGrid, NumbersTheFloatsAroundEachGridPoint) {
     number_the_floats_around_each_grid_point<CellGrid>();
+    // Cents above 2048 lie too few floats apart for the lanes: no grid.
+    EXPECT_FALSE(CellGrid(100.0, read_as_typed("3000.00")).usable());
     EXPECT_TRUE(CellGrid(1000.0, read_as_typed("200.000")).usable());
     // Twentieths above 8192 lie 51 floats apart, enough for the lanes but
     // not for the margin past them that rows read a few lanes off rely on.
@@ -562,9 +584,21 @@ TEST(CellGrid, NumbersTheFloatsAroundEachGridPoint) {
 
 TEST(CellGrid, NumbersMoreFloatsOnBroadCells) {
     number_the_floats_around_each_grid_point<BroadCellGrid>();
+    EXPECT_FALSE(BroadCellGrid(100.0, read_as_typed("3000.00")).usable());
     // Mils above 128 lie 65 floats apart: enough for 48 lanes, not for 64.
     EXPECT_TRUE(BroadCellGrid(1000.0, read_as_typed("120.000")).usable());
     EXPECT_FALSE(BroadCellGrid(1000.0, read_as_typed("200.000")).usable());
+}
+
+TEST(CellGrid, NumbersFewerFloatsOnCloseCells) {
+    number_the_floats_around_each_grid_point<CloseCellGrid>();
+    // Cents up to 4096 lie 41 floats apart at least, mils up to 512 33:
+    // enough for 22 lanes and their margins, not for 48. Mils above 512 lie
+    // 16 apart.
+    EXPECT_TRUE(CloseCellGrid(100.0, read_as_typed("3000.00")).usable());
+    EXPECT_TRUE(CloseCellGrid(1000.0, read_as_typed("500.000")).usable());
+    EXPECT_FALSE(CellGrid(1000.0, read_as_typed("300.000")).usable());
+    EXPECT_FALSE(CloseCellGrid(1000.0, read_as_typed("600.000")).usable());
 }
 
 }  // namespace

@@ -301,6 +301,32 @@ TEST(GroupedCompletions, AnswerTheSearchesAboveWhereATableStrays) {
     EXPECT_GT(answered, 0U);
 }
 
+// Prices with three decimals and a sum above 256, whose thousandths lie too
+// close together in floats for cells of 48 lanes: on cells of 22, the tables
+// answer every search of the passes as the plain search does, and the
+// program lists what the reference does.
+TEST(GroupedCompletions, AnswerPricesPast256OnCloseCells) {
+    NumberList numbers;
+    float total = 0.0F;
+    read_session(family_session("prices", 15, 0), numbers, total);
+    ASSERT_GT(total, 256.0F);
+    const std::vector<float> entries(numbers.begin(), numbers.end());
+    const StoredList list = store_user_list(entries);
+    const FitIndex fit(entries);
+    const SameEntries same(list);
+    EXPECT_FALSE(CellGrid(1000.0, total).usable());
+    const CloseCellGrid grid(1000.0, total);
+    ASSERT_TRUE(grid.usable());
+    const GroupedCompletions grouped(list, fit, same, grid, total, 2 * entries.size(),
+                                     std::size_t{38} << 20);
+    EXPECT_TRUE(grouped.complete());
+    EXPECT_GT(check_answers(grouped, list, total, true, describe(entries, total)), 0U);
+    set_grouped_use(GroupedUse::kAlways);
+    const std::string difference = reference_difference(numbers, total);
+    set_grouped_use(GroupedUse::kWhenWorthIt);
+    EXPECT_TRUE(difference.empty()) << difference;
+}
+
 // Where the amounts each start can make are many (invoice amounts), the
 // first table of them the searches one by one build would cost more than a
 // share of the tables of earliest ends: it is given up on as soon as that

@@ -23,7 +23,9 @@
 // Cells of 48 lanes serve the tables at first; cells of 64 reach further from
 // their grid points, for the tables whose amounts stray past the 48 (the
 // rests of long chains of entries, whose rounding drifts the most, twice as
-// far in floats below a power of two).
+// far in floats below a power of two). Cells of 22 serve the grids whose
+// points lie too close together in floats for 48 (thousandths above 256 are
+// under 33 floats apart).
 template <int Lanes>
 class CellGridOf {
   public:
@@ -107,5 +109,7 @@ class CellGridOf {
 
 extern template class CellGridOf<48>;
 extern template class CellGridOf<64>;
+extern template class CellGridOf<22>;
 using CellGrid = CellGridOf<48>;
 using BroadCellGrid = CellGridOf<64>;
+using CloseCellGrid = CellGridOf<22>;

@@ -46,6 +46,14 @@ std::uint64_t lower16(std::uint8_t* row, __m128i offered) {
 __m128i load16(const std::uint8_t* from) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
 }
+
+// Labels of none for the lanes from `count` on of sixteen, for the last
+// sixteen of a row whose lanes end before them: the bytes past a row's lanes
+// keep none.
+__m128i none_from(std::int64_t count) {
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(count - 1)));
+}
 #else
 std::uint64_t lower16(std::uint8_t* row, const std::uint8_t* offered) {
     std::uint64_t lowered = 0;
@@ -65,7 +73,11 @@ std::uint64_t lower_row(std::uint8_t* row, const std::uint8_t* offered) {
     std::uint64_t lowered = 0;
     for (int k0 = 0; k0 < Lanes; k0 += 16) {
 #if defined(__SSE2__)
-        lowered |= lower16(row + k0, load16(offered + k0)) << k0;
+        __m128i wanted = load16(offered + k0);
+        if (Lanes - k0 < 16) {
+            wanted = _mm_or_si128(wanted, none_from(Lanes - k0));
+        }
+        lowered |= lower16(row + k0, wanted) << k0;
 #else
         lowered |= lower16(row + k0, offered + k0) << k0;
 #endif
@@ -74,7 +86,8 @@ std::uint64_t lower_row(std::uint8_t* row, const std::uint8_t* offered) {
 }
 
 // A whole row, lane k lowered to offered[k + ((odd + k) & 1)]: the rests of
-// ties, rounded to the even float, which is the upper one every other lane.
+// ties, rounded to the even float, which is the upper one every other lane
+// (`odd`: whether lane 0's is the upper one).
 template <int Lanes>
 std::uint64_t lower_row_alternating(std::uint8_t* row, const std::uint8_t* offered, int odd) {
 #if defined(__SSE2__)
@@ -83,8 +96,11 @@ std::uint64_t lower_row_alternating(std::uint8_t* row, const std::uint8_t* offer
         odd == 0 ? _mm_set1_epi16(static_cast<short>(0xFF00)) : _mm_set1_epi16(0x00FF);
     std::uint64_t lowered = 0;
     for (int k0 = 0; k0 < Lanes; k0 += 16) {
-        const __m128i chosen = _mm_or_si128(_mm_andnot_si128(upper, load16(offered + k0)),
-                                            _mm_and_si128(upper, load16(offered + k0 + 1)));
+        __m128i chosen = _mm_or_si128(_mm_andnot_si128(upper, load16(offered + k0)),
+                                      _mm_and_si128(upper, load16(offered + k0 + 1)));
+        if (Lanes - k0 < 16) {
+            chosen = _mm_or_si128(chosen, none_from(Lanes - k0));
+        }
         lowered |= lower16(row + k0, chosen) << k0;
     }
     return lowered;
@@ -131,7 +147,11 @@ std::uint64_t lower_lanes_halved(std::uint8_t* row, const std::uint8_t* rest, st
         const __m128i low = _mm_and_si128(load16(from + 2 * k), low_bytes);
         const __m128i high =
             k + 8 < Lanes / 2 ? _mm_and_si128(load16(from + 2 * k + 16), low_bytes) : low_bytes;
-        lowered |= lower16(row + at + k, _mm_packus_epi16(low, high)) << (at + k);
+        __m128i offered = _mm_packus_epi16(low, high);
+        if (Lanes / 2 - k < 16) {
+            offered = _mm_or_si128(offered, none_from(Lanes / 2 - k));
+        }
+        lowered |= lower16(row + at + k, offered) << (at + k);
     }
     return lowered;
 #else
@@ -536,7 +556,8 @@ void EarliestEndsOf<Grid>::lower_rows(const RowRun& run, std::int64_t high, std:
                                       float x, std::uint8_t ends_here) {
     std::uint8_t* rows = row(0);
 #if defined(SUCET_WIDE_ROWS)
-    if (wide_rows_wanted && wide_rows_available()) {
+    // (Cells of 22 lanes have no layout of their own there.)
+    if (kLanes % 16 == 0 && wide_rows_wanted && wide_rows_available()) {
         static_assert(WideRows::centre_of(kLanes) == kCentre &&
                       WideRows::reach_of(kLanes) == Grid::kReach &&
                       WideRows::row_bytes_of(kLanes) == static_cast<std::int64_t>(kRowBytes) &&
@@ -572,13 +593,14 @@ void EarliestEndsOf<Grid>::lower_rows(const RowRun& run, std::int64_t high, std:
         std::uint64_t lowered = 0;
         if (run.shift == 0) {
             // A tie rounds to the even of the key below and the next, which
-            // alternates from lane to lane.
+            // alternates from lane to lane: lane 0's key is the centre's
+            // less kCentre.
             if (offset < -kMostShift || offset + (run.tie ? 1 : 0) > kMostShift) {
                 lanes_one_by_one(static_cast<std::size_t>(cell), x, ends_here);
                 continue;
             }
             lowered = run.tie ? lower_row_alternating<kLanes>(target, rest + offset,
-                                                              static_cast<int>(key & 1))
+                                                              static_cast<int>((key + kCentre) & 1))
                               : lower_row<kLanes>(target, rest + offset);
         } else {
             // Lane k's rest is lane ((k - centre) << shift) + offset +
@@ -801,3 +823,4 @@ bool EarliestEndsOf<Grid>::completable(float amount, std::size_t start, std::siz
 
 template class EarliestEndsOf<CellGrid>;
 template class EarliestEndsOf<BroadCellGrid>;
+template class EarliestEndsOf<CloseCellGrid>;

@@ -262,5 +262,7 @@ class EarliestEndsOf {
 
 extern template class EarliestEndsOf<CellGrid>;
 extern template class EarliestEndsOf<BroadCellGrid>;
+extern template class EarliestEndsOf<CloseCellGrid>;
 using EarliestEnds = EarliestEndsOf<CellGrid>;
 using BroadEarliestEnds = EarliestEndsOf<BroadCellGrid>;
+using CloseEarliestEnds = EarliestEndsOf<CloseCellGrid>;

@@ -56,6 +56,8 @@ template <int Lanes>
 std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t low,
                            RowLowered* lowered, int room, int* count, bool* alone) {
     constexpr int kCentre = WideRows::centre_of(Lanes);
+    // Lane 0's key has the parity of the centre's (see the ties below).
+    static_assert(kCentre % 2 == 0, "an even centre lane");
     constexpr int kReach = WideRows::reach_of(Lanes);
     constexpr std::int64_t kRowBytes = WideRows::row_bytes_of(Lanes);
     constexpr std::uint64_t kRowLanes = WideRows::row_lanes_of(Lanes);

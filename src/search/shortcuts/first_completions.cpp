@@ -226,7 +226,7 @@ void FirstCompletions::add_table() {
     bool for_grouped = false;
     if (reach_.empty() && !grouped_tried_ && grouped_use == GroupedUse::kWhenWorthIt) {
         const double share = grouped_rows() / kRowsPerBranch * kRangesPerBranch * kFirstTableShare;
-        if (share > 0.0 && share < static_cast<double>(budget) && grouped_grid()) {
+        if (share > 0.0 && share < static_cast<double>(budget)) {
             budget = static_cast<std::size_t>(share);
             for_grouped = true;
         }
@@ -383,17 +383,25 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
     return remembered ? fruitless_.fruitless_from(amount, start, end) : end;
 }
 
-double FirstCompletions::grouped_rows() const {
+double FirstCompletions::grouped_rows() {
     // Lists with a negative entry or an infinity, or off every grid, are
     // left to the searches one by one; so are whole numbers, whose grid
-    // tells all (grid_reach.h), and grids too fine for the tables' memory.
-    // (The tables keep a start in 16 bits.)
+    // tells all (grid_reach.h), and grids too fine for the tables' memory
+    // on the cells their points leave room for. (The tables keep a start in
+    // 16 bits.)
     const std::size_t period = list_.period();
     const double cells = static_cast<double>(largest_) * grid_.per_unit;
+    const auto fits = [cells](std::size_t bytes_per_cell) {
+        return cells * static_cast<double>(bytes_per_cell) <
+               static_cast<double>(kGroupedMemory) / 3;
+    };
     if (signed_ || infinite_ || !grid_.found || grid_.exact || period < 2 ||
         period + GroupedCompletions::kWidestGroup > 0xFFFF ||
-        !(cells * static_cast<double>(EarliestEnds::kBytesPerCell) <
-          static_cast<double>(kGroupedMemory) / 3)) {
+        !fits(CloseEarliestEnds::kBytesPerCell)) {
+        return 0.0;
+    }
+    const std::size_t cell_bytes = grouped_cell_bytes();
+    if (cell_bytes == 0 || !fits(cell_bytes)) {
         return 0.0;
     }
     // The tables work out a row of labels per cell for each start of each
@@ -408,12 +416,18 @@ double FirstCompletions::grouped_rows() const {
     return cells * groups * (ends + width + 60.0 * (1.0 + width / 16.0));
 }
 
-bool FirstCompletions::grouped_grid() {
+std::size_t FirstCompletions::grouped_cell_bytes() {
     if (!cells_tried_) {
         cells_tried_ = true;
         cells_ = CellGrid(grid_.per_unit, largest_);
+        if (!cells_.usable()) {
+            close_cells_ = CloseCellGrid(grid_.per_unit, largest_);
+        }
     }
-    return cells_.usable();
+    if (cells_.usable()) {
+        return EarliestEnds::kBytesPerCell;
+    }
+    return close_cells_.usable() ? CloseEarliestEnds::kBytesPerCell : 0;
 }
 
 void FirstCompletions::consider_grouped(std::size_t start) {
@@ -453,9 +467,6 @@ void FirstCompletions::consider_grouped(std::size_t start) {
         }
     }
     grouped_tried_ = true;
-    if (!grouped_grid()) {
-        return;
-    }
     // The tables of the searches one by one are given back first, for the
     // memory of these: only the searches the whole passes do not make are
     // left to them, and they are built again as those go on.
@@ -467,8 +478,11 @@ void FirstCompletions::consider_grouped(std::size_t start) {
     next_table_at_ = work_ + kFirstTableWork;
     next_grid_at_ = work_ + grid_delay();
     fruitless_ = fresh_fruitless();
-    grouped_ = std::make_unique<GroupedCompletions>(list_, fit_, same_, cells_, largest_, start + 1,
-                                                    kGroupedMemory);
+    grouped_ = cells_.usable()
+                   ? std::make_unique<GroupedCompletions>(list_, fit_, same_, cells_, largest_,
+                                                          start + 1, kGroupedMemory)
+                   : std::make_unique<GroupedCompletions>(list_, fit_, same_, close_cells_,
+                                                          largest_, start + 1, kGroupedMemory);
     if (!grouped_->answers_any()) {
         grouped_.reset();
     }

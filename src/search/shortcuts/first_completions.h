@@ -117,10 +117,11 @@ class FirstCompletions {
     // when they qualify and it is worth it now.
     void consider_grouped(std::size_t start);
     // About how many rows their tables would lower, 0 when the list does not
-    // qualify; and whether the grid's cells can hold their amounts (worked
-    // out once).
-    double grouped_rows() const;
-    bool grouped_grid();
+    // qualify; and what a cell of their grid takes, on cells of 48 lanes or,
+    // where the grid's points lie too close for those, of 22 (0 when
+    // neither can hold the grid's amounts; worked out once).
+    double grouped_rows();
+    std::size_t grouped_cell_bytes();
 
     const StoredList& list_;
     const FitIndex& fit_;
@@ -149,6 +150,7 @@ class FirstCompletions {
     // The searches of the whole passes worked out all together, and the
     // grid they need; tried once.
     CellGrid cells_;
+    CloseCellGrid close_cells_;
     std::unique_ptr<GroupedCompletions> grouped_;
     bool grouped_tried_ = false;
     bool cells_tried_ = false;

@@ -19,7 +19,8 @@ constexpr std::size_t kNarrowest = 4;
 // Cells of 64 lanes for the grid's points, or null where the grid's floats
 // lie too close together for them, or their tables would take too much of
 // the memory whatever their changes.
-std::unique_ptr<BroadCellGrid> broad_grid(const CellGrid& grid, float total, std::size_t memory) {
+template <typename Grid>
+std::unique_ptr<BroadCellGrid> broad_grid(const Grid& grid, float total, std::size_t memory) {
     if (!(static_cast<double>(grid.cells()) *
               static_cast<double>(BroadEarliestEnds::kBytesPerCell) <
           static_cast<double>(memory) / 2)) {
@@ -31,8 +32,9 @@ std::unique_ptr<BroadCellGrid> broad_grid(const CellGrid& grid, float total, std
 
 }  // namespace
 
+template <typename Grid>
 GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& fit,
-                                       const SameEntries& same, const CellGrid& grid, float total,
+                                       const SameEntries& same, const Grid& grid, float total,
                                        std::size_t below, std::size_t memory)
     : list_(list), fit_(fit), same_(same) {
     const std::size_t period = list.period();
@@ -92,17 +94,19 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
             hi = lo;
             continue;
         }
-        // A table on cells of 48 lanes first; should it stray and leave
-        // searches, this group and those below on cells of 64.
+        // A table on the grid's cells first; should it stray and leave
+        // searches, this group and those below on cells of 64 (where the
+        // grid's points lie far enough apart for them).
         Worked worked;
         if (!broad) {
-            const EarliestEnds table(grid, *list.entries, total, lo, hi, memory, bottom_of,
-                                     kNarrowest);
+            const EarliestEndsOf<Grid> table(grid, *list.entries, total, lo, hi, memory, bottom_of,
+                                             kNarrowest);
             ++tables_;
-            if (table.outcome() == EarliestEnds::Outcome::kTooManyChanges) {
+            using Outcome = typename EarliestEndsOf<Grid>::Outcome;
+            if (table.outcome() == Outcome::kTooManyChanges) {
                 return;
             }
-            if (table.outcome() == EarliestEnds::Outcome::kStrayed && !broad_tried &&
+            if (table.outcome() == Outcome::kStrayed && !broad_tried &&
                 bottom_of(table.lo()) < table.lowest_start()) {
                 broad_tried = true;
                 broad = broad_grid(grid, total, memory);
@@ -246,3 +250,10 @@ const std::vector<FirstCompletion>* GroupedCompletions::find(float amount, std::
     }
     return &search.found;
 }
+
+template GroupedCompletions::GroupedCompletions(const StoredList&, const FitIndex&,
+                                                const SameEntries&, const CellGrid&, float,
+                                                std::size_t, std::size_t);
+template GroupedCompletions::GroupedCompletions(const StoredList&, const FitIndex&,
+                                                const SameEntries&, const CloseCellGrid&, float,
+                                                std::size_t, std::size_t);

@@ -53,8 +53,10 @@ class GroupedCompletions {
     // on the grid's points; `same` links its equal entries) for `total`, after every position below
     // `below - 1`: those whose windows start below `below`. The tables take
     // about `memory` bytes at most.
+    // On cells of 48 lanes (CellGrid), or of 22 (CloseCellGrid).
+    template <typename Grid>
     GroupedCompletions(const StoredList& list, const FitIndex& fit, const SameEntries& same,
-                       const CellGrid& grid, float total, std::size_t below, std::size_t memory);
+                       const Grid& grid, float total, std::size_t below, std::size_t memory);
 
     // Whether every search is worked out here, and whether any is.
     bool complete() const;
