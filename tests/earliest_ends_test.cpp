@@ -573,32 +573,44 @@ void number_the_floats_around_each_grid_point() {
 
 TEST(CellGrid, NumbersTheFloatsAroundEachGridPoint) {
     number_the_floats_around_each_grid_point<CellGrid>();
-    // Cents above 2048 lie too few floats apart for the lanes: no grid.
-    EXPECT_FALSE(CellGrid(100.0, read_as_typed("3000.00")).usable());
-    EXPECT_TRUE(CellGrid(1000.0, read_as_typed("200.000")).usable());
-    // Twentieths above 8192 lie 51 floats apart, enough for the lanes but
-    // not for the margin past them that rows read a few lanes off rely on.
-    EXPECT_TRUE(CellGrid(20.0, read_as_typed("8000.00")).usable());
-    EXPECT_FALSE(CellGrid(20.0, read_as_typed("9000.00")).usable());
 }
 
 TEST(CellGrid, NumbersMoreFloatsOnBroadCells) {
     number_the_floats_around_each_grid_point<BroadCellGrid>();
-    EXPECT_FALSE(BroadCellGrid(100.0, read_as_typed("3000.00")).usable());
-    // Mils above 128 lie 65 floats apart: enough for 48 lanes, not for 64.
-    EXPECT_TRUE(BroadCellGrid(1000.0, read_as_typed("120.000")).usable());
-    EXPECT_FALSE(BroadCellGrid(1000.0, read_as_typed("200.000")).usable());
 }
 
 TEST(CellGrid, NumbersFewerFloatsOnCloseCells) {
     number_the_floats_around_each_grid_point<CloseCellGrid>();
-    // Cents up to 4096 lie 41 floats apart at least, mils up to 512 33:
-    // enough for 22 lanes and their margins, not for 48. Mils above 512 lie
-    // 16 apart.
-    EXPECT_TRUE(CloseCellGrid(100.0, read_as_typed("3000.00")).usable());
-    EXPECT_TRUE(CloseCellGrid(1000.0, read_as_typed("500.000")).usable());
-    EXPECT_FALSE(CellGrid(1000.0, read_as_typed("300.000")).usable());
-    EXPECT_FALSE(CloseCellGrid(1000.0, read_as_typed("600.000")).usable());
+}
+
+// The grids each layout holds: those whose points lie far enough apart in
+// floats for its lanes and the margins past them (which rows read a few
+// lanes off rely on), up to the sum.
+TEST(CellGrid, HoldTheGridsWhosePointsLieFarEnoughApart) {
+    struct Case {
+        double per_unit;
+        const char* largest;
+        bool close;  // 22 lanes
+        bool plain;  // 48
+        bool broad;  // 64
+        const char* apart;
+    };
+    const Case cases[] = {
+        {1000.0, "120.000", true, true, true, "mils up to 128: 131 floats"},
+        {1000.0, "200.000", true, true, false, "mils up to 256: 65"},
+        {1000.0, "300.000", true, false, false, "mils up to 512: 33"},
+        {1000.0, "500.000", true, false, false, "mils up to 512: 33"},
+        {1000.0, "600.000", false, false, false, "mils up to 1024: 16"},
+        {100.0, "3000.00", true, false, false, "cents up to 4096: 41"},
+        {20.0, "8000.00", true, true, true, "twentieths up to 8192: 102"},
+        {20.0, "9000.00", true, false, false, "twentieths up to 16384: 51"},
+    };
+    for (const Case& c : cases) {
+        const float largest = read_as_typed(c.largest);
+        EXPECT_EQ(CloseCellGrid(c.per_unit, largest).usable(), c.close) << c.apart;
+        EXPECT_EQ(CellGrid(c.per_unit, largest).usable(), c.plain) << c.apart;
+        EXPECT_EQ(BroadCellGrid(c.per_unit, largest).usable(), c.broad) << c.apart;
+    }
 }
 
 }  // namespace
