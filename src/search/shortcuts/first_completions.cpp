@@ -44,9 +44,10 @@ constexpr std::size_t kWideSuffixTableMemory = std::size_t{20} << 20;
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // The tables of the searches worked out all together take at most this
 // much (so that with what the run keeps beside them it stays within 64
-// MB); a grid whose cells (EarliestEnds::kBytesPerCell each, whatever
-// their changes) would take more than a third of it leaves too little for
-// the changes. A branch looked at one by one costs about as much as this many
+// MB); a grid whose cells (EarliestEnds::kBytesPerCell each, or
+// CloseEarliestEnds::kBytesPerCell on cells of 22 lanes, whatever their
+// changes) would take more than a third of it leaves too little for the
+// changes. A branch looked at one by one costs about as much as this many
 // rows of them.
 constexpr std::size_t kGroupedMemory = std::size_t{38} << 20;
 constexpr double kRowsPerBranch = 22.0;
