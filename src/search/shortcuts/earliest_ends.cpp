@@ -47,12 +47,16 @@ __m128i load16(const std::uint8_t* from) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
 }
 
+// The numbers 0 to 15, a byte each.
+__m128i sixteen_lanes() {
+    return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
 // Labels of none for the lanes from `count` on of sixteen, for the last
 // sixteen of a row whose lanes end before them: the bytes past a row's lanes
 // keep none.
 __m128i none_from(std::int64_t count) {
-    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    return _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(count - 1)));
+    return _mm_cmpgt_epi8(sixteen_lanes(), _mm_set1_epi8(static_cast<char>(count - 1)));
 }
 #else
 std::uint64_t lower16(std::uint8_t* row, const std::uint8_t* offered) {
@@ -307,7 +311,7 @@ std::size_t EarliestEndsOf<Grid>::records_below(std::size_t cell, std::size_t la
 #if defined(__SSE2__)
     // Sixteen counts at a time, those of the lanes from `lane` on masked
     // out, summed in two halves.
-    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i index = sixteen_lanes();
     const __m128i below = _mm_set1_epi8(static_cast<char>(lane));
     __m128i total = _mm_setzero_si128();
     for (std::size_t k0 = 0; k0 < lane; k0 += 16) {

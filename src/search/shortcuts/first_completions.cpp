@@ -479,11 +479,11 @@ void FirstCompletions::consider_grouped(std::size_t start) {
     next_table_at_ = work_ + kFirstTableWork;
     next_grid_at_ = work_ + grid_delay();
     fruitless_ = fresh_fruitless();
-    grouped_ = cells_.usable()
-                   ? std::make_unique<GroupedCompletions>(list_, fit_, same_, cells_, largest_,
-                                                          start + 1, kGroupedMemory)
-                   : std::make_unique<GroupedCompletions>(list_, fit_, same_, close_cells_,
-                                                          largest_, start + 1, kGroupedMemory);
+    const auto grouped_on = [this, start](const auto& grid) {
+        return std::make_unique<GroupedCompletions>(list_, fit_, same_, grid, largest_, start + 1,
+                                                    kGroupedMemory);
+    };
+    grouped_ = cells_.usable() ? grouped_on(cells_) : grouped_on(close_cells_);
     if (!grouped_->answers_any()) {
         grouped_.reset();
     }

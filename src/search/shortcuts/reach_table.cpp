@@ -164,8 +164,8 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     // its latest position began.
     std::unordered_map<std::uint32_t, std::size_t> value_seen;
     std::size_t work = 0;
-    // Starts worked out so far, and those of them that worked on every
-    // range held.
+    // For foresight: starts worked out so far, and those of them that
+    // worked on every range held.
     std::size_t steps = 0;
     std::size_t full_steps = 0;
     // Adds what `added` holds to R(b + 1) and keeps what is new as pieces of
@@ -270,9 +270,9 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
         if (work > budget) {
             return table;  // incomplete: every amount counts as completable
         }
-        ++steps;
-        full_steps += repeated ? 0 : 1;
         if (foresee) {
+            ++steps;
+            full_steps += repeated ? 0 : 1;
             const std::size_t foreseen =
                 work + (b - lowest_start) * held.size() * full_steps / steps;
             if (foreseen > budget) {
