@@ -223,6 +223,10 @@ TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletes) {
     tell_what_the_plain_search_completes<CellGrid>(GetParam());
 }
 
+TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletesOnSlimCells) {
+    tell_what_the_plain_search_completes<SlimCellGrid>(GetParam());
+}
+
 TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletesOnBroadCells) {
     tell_what_the_plain_search_completes<BroadCellGrid>(GetParam());
 }
@@ -357,56 +361,84 @@ TEST(EarliestEnds, StopWhereCompletionsStrayFromTheCentres) {
 // chains complete lie far from their centres (the farthest a table keeps,
 // or past it). A table that keeps them tells what the plain search
 // completes on every lane of the cells below the sum.
+struct ChainList {
+    std::vector<float> entries;
+    float sum = 0.0F;
+    std::uint64_t sum_cents = 0;
+    std::uint64_t step = 1;  // the small amount's cents
+};
+
+// Such lists for sums just above 256, 512 and 1024.
+std::vector<ChainList> chain_lists() {
+    std::mt19937_64 random(31);
+    std::vector<ChainList> lists;
+    for (const std::uint64_t power : {256, 512, 1024}) {
+        for (int trial = 0; trial < (quick_run() ? 4 : 16); ++trial) {
+            ChainList list;
+            list.sum_cents = power * 100 + 1 + random() % 150;
+            list.sum = typed_cents(list.sum_cents);
+            // The amount of cents whose rests round by the most, short of a
+            // tie.
+            double most = 0.0;
+            for (std::uint64_t cents = 1; cents < 100; ++cents) {
+                const float x = typed_cents(cents);
+                const double exact = static_cast<double>(list.sum) - static_cast<double>(x);
+                const double ulp =
+                    static_cast<double>(float_of(key_of(list.sum - x) + 1) - (list.sum - x));
+                const double rounded = std::fabs(static_cast<double>(list.sum - x) - exact) / ulp;
+                if (rounded < 0.45 && rounded > most) {
+                    most = rounded;
+                    list.step = cents;
+                }
+            }
+            const std::uint64_t taken = 30 + random() % 40;
+            list.entries.assign(taken, typed_cents(list.step));
+            for (const std::uint64_t fewer : {taken, taken - 4, taken - 9}) {
+                list.entries.push_back(typed_cents(list.sum_cents - fewer * list.step));
+            }
+            lists.push_back(std::move(list));
+        }
+    }
+    return lists;
+}
+
+// Checks a table of a chain list (ends hi - 4 to hi, starts from the
+// period) against the plain search on every lane of the cells below the sum,
+// for windows from its lowest start and a few above; how many amounts it
+// completes more than `far` floats from the centre.
+template <typename Grid>
+std::size_t check_chain_table(const EarliestEndsOf<Grid>& table, const Grid& grid,
+                              const ChainList& list, int far) {
+    const auto entry_at = [&list](std::size_t i) { return list.entries[i % list.entries.size()]; };
+    const std::size_t from = table.lowest_start();
+    const std::size_t hi = 2 * list.entries.size();
+    std::ostringstream what;
+    what << "entries" << describe(list.entries) << "\nsum " << list.sum << ", ";
+    return check_every_lane(table, grid, entry_at, list.sum_cents - 60 * list.step, list.sum_cents,
+                            list.step, {from, std::min(from + 7, hi - 1)}, {hi}, far, what.str());
+}
+
 // The tables of such chains on cells of Grid that keep them: how many, and
 // how many amounts they complete more than `far` floats from the centre.
 template <typename Grid>
 std::pair<std::size_t, std::size_t> long_chains_across_a_power_of_two(int far) {
-    std::mt19937_64 random(31);
     std::size_t complete = 0;
     std::size_t far_completed = 0;
-    for (const std::uint64_t power : {256, 512, 1024}) {
-        for (int trial = 0; trial < (quick_run() ? 4 : 16); ++trial) {
-            const std::uint64_t sum_cents = power * 100 + 1 + random() % 150;
-            const float sum = typed_cents(sum_cents);
-            // The amount of cents whose rests round by the most, short of a
-            // tie.
-            std::uint64_t step = 1;
-            double most = 0.0;
-            for (std::uint64_t cents = 1; cents < 100; ++cents) {
-                const float x = typed_cents(cents);
-                const double exact = static_cast<double>(sum) - static_cast<double>(x);
-                const double ulp = static_cast<double>(float_of(key_of(sum - x) + 1) - (sum - x));
-                const double rounded = std::fabs(static_cast<double>(sum - x) - exact) / ulp;
-                if (rounded < 0.45 && rounded > most) {
-                    most = rounded;
-                    step = cents;
-                }
-            }
-            const std::uint64_t taken = 30 + random() % 40;
-            std::vector<float> entries(taken, typed_cents(step));
-            for (const std::uint64_t fewer : {taken, taken - 4, taken - 9}) {
-                entries.push_back(typed_cents(sum_cents - fewer * step));
-            }
-            const Grid grid(100.0, sum);
-            if (!grid.usable()) {
-                ADD_FAILURE() << "no grid for " << sum;
-                continue;
-            }
-            const std::size_t period = entries.size();
-            const std::size_t hi = 2 * period;
-            const EarliestEndsOf<Grid> table(grid, entries, sum, hi - 4, hi, period,
-                                             std::size_t{64} << 20);
-            if (table.outcome() != EarliestEndsOf<Grid>::Outcome::kComplete) {
-                continue;
-            }
-            ++complete;
-            const auto entry_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
-            std::ostringstream what;
-            what << "entries" << describe(entries) << "\nsum " << sum << ", ";
-            far_completed +=
-                check_every_lane(table, grid, entry_at, sum_cents - 60 * step, sum_cents, step,
-                                 {period, period + 7}, {hi}, far, what.str());
+    for (const ChainList& list : chain_lists()) {
+        const Grid grid(100.0, list.sum);
+        if (!grid.usable()) {
+            ADD_FAILURE() << "no grid for " << list.sum;
+            continue;
         }
+        const std::size_t period = list.entries.size();
+        const std::size_t hi = 2 * period;
+        const EarliestEndsOf<Grid> table(grid, list.entries, list.sum, hi - 4, hi, period,
+                                         std::size_t{64} << 20);
+        if (table.outcome() != EarliestEndsOf<Grid>::Outcome::kComplete) {
+            continue;
+        }
+        ++complete;
+        far_completed += check_chain_table(table, grid, list, far);
     }
     return {complete, far_completed};
 }
@@ -426,6 +458,95 @@ TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
     EXPECT_GT(close_complete, 0U);
     EXPECT_LT(close_complete, complete);
     EXPECT_GT(close_far_completed, 0U);
+    // Cells of 28 lanes keep no fewer than those of 22 (these chains stray
+    // by under 8 floats, or past 12), and as far out.
+    const auto [slim_complete, slim_far_completed] =
+        long_chains_across_a_power_of_two<SlimCellGrid>(CloseCellGrid::kReach - 2);
+    EXPECT_GE(slim_complete, close_complete);
+    EXPECT_LT(slim_complete, complete);
+    EXPECT_GT(slim_far_completed, 0U);
+}
+
+// A table that strays goes on on cells of more lanes from where it got to,
+// as though it had been worked out on them from the first: the same starts
+// answered, the plain search's answers. The chains stray past 28 lanes and
+// 48 from a shorter window than past 64.
+TEST(EarliestEnds, GoOnOnWiderCellsFromWhereTheyStray) {
+    const std::size_t memory = std::size_t{64} << 20;
+    std::size_t widened = 0;
+    std::size_t twice = 0;
+    for (const ChainList& list : chain_lists()) {
+        const SlimCellGrid slim_grid(100.0, list.sum);
+        const CellGrid grid(100.0, list.sum);
+        const BroadCellGrid broad_grid(100.0, list.sum);
+        ASSERT_TRUE(slim_grid.usable() && grid.usable() && broad_grid.usable());
+        const std::size_t period = list.entries.size();
+        const std::size_t hi = 2 * period;
+        const EarliestEnds::Bottoms bottom_of = [period](std::size_t) { return period; };
+        const auto slim = [&]() {
+            return SlimEarliestEnds(slim_grid, list.entries, list.sum, hi - 4, hi, memory,
+                                    bottom_of, 4, true);
+        };
+        const EarliestEnds plain(grid, list.entries, list.sum, hi - 4, hi, period, memory);
+        SlimEarliestEnds first = slim();
+        if (!first.widens()) {
+            ASSERT_EQ(first.outcome(), SlimEarliestEnds::Outcome::kComplete);
+            continue;
+        }
+        EXPECT_FALSE(first.answers());
+        ++widened;
+        // On 48 lanes, as the table made on them.
+        const EarliestEnds wider(grid, std::move(first), memory, bottom_of, 4);
+        ASSERT_EQ(wider.outcome(), plain.outcome());
+        ASSERT_EQ(wider.lowest_start(), plain.lowest_start());
+        if (wider.answers()) {
+            check_chain_table(wider, grid, list, 0);
+        }
+        if (plain.outcome() != EarliestEnds::Outcome::kStrayed) {
+            continue;
+        }
+        // And on from there on 64.
+        ++twice;
+        SlimEarliestEnds again = slim();
+        ASSERT_TRUE(again.widens());
+        EarliestEnds middle(grid, std::move(again), memory, bottom_of, 4, true);
+        ASSERT_TRUE(middle.widens());
+        const BroadEarliestEnds broad(broad_grid, std::move(middle), memory, bottom_of, 4);
+        const BroadEarliestEnds broad_plain(broad_grid, list.entries, list.sum, hi - 4, hi, period,
+                                            memory);
+        ASSERT_EQ(broad.outcome(), broad_plain.outcome());
+        ASSERT_EQ(broad.lowest_start(), broad_plain.lowest_start());
+        if (broad.answers()) {
+            check_chain_table(broad, broad_grid, list, 0);
+        }
+    }
+    EXPECT_GT(widened, twice);
+    EXPECT_GT(twice, 0U);
+}
+
+// A table that may widen, left to answer as it is when no wider cells go on
+// from it, answers as one that may not.
+TEST(EarliestEnds, AnswerAsTheyAreWhereTheyWouldWiden) {
+    const std::vector<float> entries = straying_list();
+    const float sum = read_as_typed("300.00");
+    const SlimCellGrid grid(100.0, sum);
+    const std::size_t positions = 2 * entries.size();
+    const EarliestEnds::Bottoms bottom_of = [&entries](std::size_t) { return entries.size(); };
+    SlimEarliestEnds table(grid, entries, sum, positions - 10, positions, std::size_t{64} << 20,
+                           bottom_of, 10, true);
+    ASSERT_TRUE(table.widens());
+    table.answer_as_it_is();
+    const SlimEarliestEnds plain(grid, entries, sum, positions - 10, positions, entries.size(),
+                                 std::size_t{64} << 20);
+    ASSERT_EQ(plain.outcome(), SlimEarliestEnds::Outcome::kStrayed);
+    EXPECT_FALSE(table.widens());
+    EXPECT_EQ(table.outcome(), plain.outcome());
+    EXPECT_EQ(table.lowest_start(), plain.lowest_start());
+    ASSERT_TRUE(table.answers());
+    const auto entry_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
+    const std::size_t from = table.lowest_start();
+    check_every_lane(table, grid, entry_at, 29920, 30000, 1, {from, from + 1, positions - 11},
+                     {positions, positions - 9}, 0, "");
 }
 
 // A list whose few small amounts lie some 300 entries apart, past amounts
@@ -583,6 +704,10 @@ TEST(CellGrid, NumbersFewerFloatsOnCloseCells) {
     number_the_floats_around_each_grid_point<CloseCellGrid>();
 }
 
+TEST(CellGrid, NumbersFewerFloatsOnSlimCells) {
+    number_the_floats_around_each_grid_point<SlimCellGrid>();
+}
+
 // The grids each layout holds: those whose points lie far enough apart in
 // floats for its lanes and the margins past them (which rows read a few
 // lanes off rely on), up to the sum.
@@ -591,23 +716,26 @@ TEST(CellGrid, HoldTheGridsWhosePointsLieFarEnoughApart) {
         double per_unit;
         const char* largest;
         bool close;  // 22 lanes
+        bool slim;   // 28
         bool plain;  // 48
         bool broad;  // 64
         const char* apart;
     };
     const Case cases[] = {
-        {1000.0, "120.000", true, true, true, "mils up to 128: 131 floats"},
-        {1000.0, "200.000", true, true, false, "mils up to 256: 65"},
-        {1000.0, "300.000", true, false, false, "mils up to 512: 33"},
-        {1000.0, "500.000", true, false, false, "mils up to 512: 33"},
-        {1000.0, "600.000", false, false, false, "mils up to 1024: 16"},
-        {100.0, "3000.00", true, false, false, "cents up to 4096: 41"},
-        {20.0, "8000.00", true, true, true, "twentieths up to 8192: 102"},
-        {20.0, "9000.00", true, false, false, "twentieths up to 16384: 51"},
+        {1000.0, "120.000", true, true, true, true, "mils up to 128: 131 floats"},
+        {1000.0, "200.000", true, true, true, false, "mils up to 256: 65"},
+        {1000.0, "300.000", true, false, false, false, "mils up to 512: 33"},
+        {1000.0, "500.000", true, false, false, false, "mils up to 512: 33"},
+        {1000.0, "600.000", false, false, false, false, "mils up to 1024: 16"},
+        {100.0, "3000.00", true, true, false, false, "cents up to 4096: 41"},
+        {100.0, "5000.00", false, false, false, false, "cents up to 8192: 20"},
+        {20.0, "8000.00", true, true, true, true, "twentieths up to 8192: 102"},
+        {20.0, "9000.00", true, true, false, false, "twentieths up to 16384: 51"},
     };
     for (const Case& c : cases) {
         const float largest = read_as_typed(c.largest);
         EXPECT_EQ(CloseCellGrid(c.per_unit, largest).usable(), c.close) << c.apart;
+        EXPECT_EQ(SlimCellGrid(c.per_unit, largest).usable(), c.slim) << c.apart;
         EXPECT_EQ(CellGrid(c.per_unit, largest).usable(), c.plain) << c.apart;
         EXPECT_EQ(BroadCellGrid(c.per_unit, largest).usable(), c.broad) << c.apart;
     }

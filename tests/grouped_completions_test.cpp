@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "search/shortcuts/cell_grid.h"
@@ -187,8 +188,10 @@ std::size_t check_answers(const GroupedCompletions& grouped, const StoredList& l
 
 class GroupedCompletionsCase : public testing::TestWithParam<ListCase> {};
 
-TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
-    const ListCase& c = GetParam();
+// The lists of a case, their searches worked out on cells of Grid (and on
+// wider ones where their tables stray), against the plain search.
+template <typename Grid>
+void are_the_plain_searchs_first_for_every_end(const ListCase& c) {
     std::mt19937_64 random(c.shortest * 31 + (c.little_memory ? 7 : 0));
     std::size_t searches = 0;
     std::size_t tables = 0;
@@ -203,7 +206,7 @@ TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
         ASSERT_TRUE(units.found);
         // Sums too large for the lanes of their grid are left to the
         // searches one by one.
-        const CellGrid grid(units.per_unit, total);
+        const Grid grid(units.per_unit, total);
         if (!grid.usable()) {
             continue;
         }
@@ -218,7 +221,7 @@ TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
         // from that which is enough.
         std::size_t memory = std::size_t{32} << 20;
         if (c.little_memory) {
-            memory = grid.cells() * EarliestEnds::kBytesPerCell;
+            memory = grid.cells() * EarliestEndsOf<Grid>::kBytesPerCell;
             while (
                 !GroupedCompletions(list, fit, same, grid, total, 2 * period, memory).complete()) {
                 memory += memory / 64;
@@ -231,10 +234,22 @@ TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
     }
     EXPECT_EQ(tried, lists);
     EXPECT_GT(searches, 0U);
-    // In little memory the ends go a few at a time.
+    // In little memory the ends go a few at a time. (Fewer at a time on
+    // cells of 28 lanes: the least memory that works every search out
+    // leaves room to widen to 48, twice what a cell takes on 28.)
     if (c.little_memory) {
-        EXPECT_GE(tables, static_cast<std::size_t>(3 * lists));
+        const int groups = std::is_same_v<Grid, CellGrid> ? 3 : 2;
+        EXPECT_GE(tables, static_cast<std::size_t>(groups * lists));
     }
+}
+
+TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
+    are_the_plain_searchs_first_for_every_end<CellGrid>(GetParam());
+}
+
+// As the program works them out: on cells of 28 lanes first.
+TEST_P(GroupedCompletionsCase, AreThePlainSearchsFirstForEveryEndOnSlimCells) {
+    are_the_plain_searchs_first_for_every_end<SlimCellGrid>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupedCompletions, GroupedCompletionsCase, testing::ValuesIn(kLists),
@@ -285,6 +300,24 @@ TEST(GroupedCompletions, AnswerOnBroadCellsWhatStraysPastTheNarrow) {
     EXPECT_GT(tables.grouped.broad_tables(), 0U);
     EXPECT_TRUE(tables.grouped.complete());
     EXPECT_GT(check_answers(tables.grouped, tables.list, total, true, ""), 0U);
+}
+
+// From cells of 28 lanes the same tables widen twice, to 48 and to 64, from
+// where they stray, and answer every search as the plain search does.
+TEST(GroupedCompletions, WidenFromSlimCellsWhereTheyStray) {
+    std::vector<float> entries(80, read_as_typed("0.01"));
+    entries.push_back(read_as_typed("299.20"));
+    const float total = read_as_typed("300.00");
+    const StoredList list = store_user_list(entries);
+    const FitIndex fit(entries);
+    const SameEntries same(list);
+    const SlimCellGrid grid(100.0, total);
+    const GroupedCompletions grouped(list, fit, same, grid, total, 2 * entries.size(),
+                                     std::size_t{32} << 20);
+    EXPECT_GE(grouped.widened_tables(), 2U);
+    EXPECT_GT(grouped.broad_tables(), 0U);
+    EXPECT_TRUE(grouped.complete());
+    EXPECT_GT(check_answers(grouped, list, total, true, ""), 0U);
 }
 
 // The tables answer only for the windows from where they got to; here the

@@ -83,3 +83,4 @@ std::int64_t CellGridOf<Lanes>::state_of(float amount) const {
 template class CellGridOf<48>;
 template class CellGridOf<64>;
 template class CellGridOf<22>;
+template class CellGridOf<28>;

@@ -20,12 +20,12 @@
 
 #include "search/shortcuts/float_keys.h"
 
-// Cells of 48 lanes serve the tables at first; cells of 64 reach further from
-// their grid points, for the tables whose amounts stray past the 48 (the
-// rests of long chains of entries, whose rounding drifts the most, twice as
-// far in floats below a power of two). Cells of 22 serve the grids whose
-// points lie too close together in floats for 48 (thousandths above 256 are
-// under 33 floats apart).
+// Cells of 28 lanes serve the tables at first, in rows of 32 bytes; cells of
+// 48 and then 64 reach further from their grid points, for the tables whose
+// amounts stray past the fewer (the rests of long chains of entries, whose
+// rounding drifts the most, twice as far in floats below a power of two).
+// Cells of 22 serve the grids whose points lie too close together in floats
+// for 28 (thousandths above 256 are under 33 floats apart).
 template <int Lanes>
 class CellGridOf {
   public:
@@ -110,6 +110,23 @@ class CellGridOf {
 extern template class CellGridOf<48>;
 extern template class CellGridOf<64>;
 extern template class CellGridOf<22>;
+extern template class CellGridOf<28>;
+using SlimCellGrid = CellGridOf<28>;
 using CellGrid = CellGridOf<48>;
 using BroadCellGrid = CellGridOf<64>;
 using CloseCellGrid = CellGridOf<22>;
+
+// The cells of more lanes, for the same grid points, that a table on these
+// goes on on when its amounts stray past their lanes (void for none).
+template <typename Grid>
+struct WiderCells {
+    using Type = void;
+};
+template <>
+struct WiderCells<SlimCellGrid> {
+    using Type = CellGrid;
+};
+template <>
+struct WiderCells<CellGrid> {
+    using Type = BroadCellGrid;
+};

@@ -181,7 +181,7 @@ template <typename Grid>
 EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>& entries,
                                      float largest, std::size_t lo, std::size_t hi,
                                      std::size_t memory, const Bottoms& bottom_of,
-                                     std::size_t narrowest)
+                                     std::size_t narrowest, bool may_widen)
     : grid_(grid),
       entries_(entries),
       // An entry nearly equal to an amount r is below r * (1 + 2^-22);
@@ -190,26 +190,106 @@ EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>&
       lo_(lo),
       hi_(hi),
       lowest_start_(hi) {
-    std::size_t bottom = bottom_of(lo);
+    const std::size_t bottom = bottom_of(lo);
     // Starts are kept in 16 bits, labels in 8.
     if (!grid.usable() || entries.empty() || hi <= bottom || hi - bottom > 0xFFFF || lo >= hi ||
         hi - lo > 254) {
         outcome_ = Outcome::kTooManyChanges;
         return;
     }
+    labels_.assign((grid.cells() + 2) * kRowBytes, kNone);
+    blocks_.resize((grid.cells() + kBlockCells - 1) / kBlockCells);
+    sweep(memory, bottom_of, narrowest, may_widen);
+}
+
+template <typename Grid>
+template <typename Narrower>
+EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, EarliestEndsOf<Narrower>&& narrower,
+                                     std::size_t memory, const Bottoms& bottom_of,
+                                     std::size_t narrowest, bool may_widen)
+    : grid_(grid),
+      entries_(narrower.entries_),
+      biggest_(narrower.biggest_),
+      lo_(narrower.lo_),
+      hi_(narrower.hi_),
+      lowest_start_(narrower.lowest_start_) {
+    // Lanes the same distance from their centre keep their number among
+    // the labelled ones, but for the lanes the wider cells have in front.
+    static_assert(Grid::kLanes > Narrower::kLanes && kFirstLabelled == Narrower::kFirstLabelled);
+    constexpr std::size_t kFurther = kCentre - Narrower::kCentre;
+    narrower.labels_ = std::vector<std::uint8_t>();
+    narrower.widens_ = false;
+    blocks_.resize(narrower.blocks_.size());
+    for (std::size_t k = 0; k < blocks_.size(); ++k) {
+        auto& from = narrower.blocks_[k];
+        Block& block = blocks_[k];
+        // The records of the start it strayed at are dropped.
+        const std::size_t kept = from.after_start.empty() ? 0 : from.after_start.back();
+        block.log = std::move(from.log);
+        block.log.resize((kept + kChunkRecords - 1) / kChunkRecords);
+        block.logged = kept;
+        block.log_room = block.log.size() * kChunkRecords - kept;
+        block.log_end = block.log_room == 0 ? nullptr : record_at(block.log, kept);
+        block.after_start = std::move(from.after_start);
+        record_count_ += kept;
+        for (std::size_t r = 0; r < kept; ++r) {
+            std::uint8_t* record = record_at(block.log, r);
+            if ((record[0] & 63U) < kPad) {
+                record[0] = static_cast<std::uint8_t>(record[0] + kFurther);
+                ++change_count_;
+            }
+        }
+    }
+    narrower.blocks_.clear();
+    // The labels at the last start it swept, told again by its changes.
+    labels_.assign((grid.cells() + 2) * kRowBytes, kNone);
+    for (std::size_t k = 0; k < blocks_.size(); ++k) {
+        for_each_logged(
+            blocks_[k],
+            [&](std::size_t within, std::size_t lane, std::uint8_t label, std::size_t) {
+                row(k * kBlockCells + within)[lane + kFirstLabelled] = label;
+            },
+            [](std::size_t, std::size_t) {});
+    }
+    sweep(memory, bottom_of, narrowest, may_widen);
+}
+
+template <typename Grid>
+void EarliestEndsOf<Grid>::sweep(std::size_t memory, const Bottoms& bottom_of,
+                                 std::size_t narrowest, bool may_widen) {
+    std::size_t bottom = bottom_of(lo_);
     // Per cell, kBytesPerCell; per block and start, how many records it
     // had. Two bytes a record.
-    const std::size_t blocks = (grid.cells() + kBlockCells - 1) / kBlockCells;
     const std::size_t fixed =
-        grid.cells() * kBytesPerCell + blocks * (hi - bottom) * sizeof(std::uint32_t);
+        grid_.cells() * kBytesPerCell + blocks_.size() * (hi_ - bottom) * sizeof(std::uint32_t);
     if (fixed >= memory) {
         outcome_ = Outcome::kTooManyChanges;
         return;
     }
     most_records_ = (memory - fixed) / 2;
-    labels_.assign((grid.cells() + 2) * kRowBytes, kNone);
-    blocks_.resize(blocks);
-    for (std::size_t position = hi; position-- > bottom;) {
+    while (true) {
+        while (record_count_ > most_records_ && outcome_ == Outcome::kComplete) {
+            if (hi_ - lo_ <= std::max<std::size_t>(narrowest, 1)) {
+                outcome_ = Outcome::kTooManyChanges;
+            } else {
+                // Half the ends, or up to three quarters of them when the
+                // records so far, going on at the rate they came, would
+                // leave room for that many.
+                const std::size_t width = hi_ - lo_;
+                const double swept = static_cast<double>(hi_ - lowest_start_);
+                const double starts = static_cast<double>(hi_ - bottom);
+                const double share = static_cast<double>(most_records_) * swept /
+                                     (static_cast<double>(record_count_) * starts);
+                const auto room = static_cast<std::size_t>(static_cast<double>(width) * share);
+                narrow(std::max<std::size_t>(1, std::clamp(room, width / 2, width * 3 / 4)));
+                // Fewer ends, fewer searches to answer: perhaps fewer starts.
+                bottom = std::max(bottom, bottom_of(lo_));
+            }
+        }
+        if (outcome_ != Outcome::kComplete || lowest_start_ <= bottom) {
+            break;
+        }
+        const std::size_t position = lowest_start_ - 1;
         step(position);
         if (outcome_ != Outcome::kComplete) {
             break;
@@ -219,30 +299,24 @@ EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>&
             block.after_start.push_back(static_cast<std::uint32_t>(block.logged));
             block.cursor = kBlockCells;
         }
-        while (record_count_ > most_records_ && outcome_ == Outcome::kComplete) {
-            if (hi_ - lo_ <= std::max<std::size_t>(narrowest, 1)) {
-                outcome_ = Outcome::kTooManyChanges;
-            } else {
-                // Half the ends, or up to three quarters of them when the
-                // records so far, going on at the rate they came, would
-                // leave room for that many.
-                const std::size_t width = hi_ - lo_;
-                const double swept = static_cast<double>(hi - position);
-                const double starts = static_cast<double>(hi - bottom);
-                const double share = static_cast<double>(most_records_) * swept /
-                                     (static_cast<double>(record_count_) * starts);
-                const auto room = static_cast<std::size_t>(static_cast<double>(width) * share);
-                narrow(std::max<std::size_t>(1, std::clamp(room, width / 2, width * 3 / 4)));
-                // Fewer ends, fewer searches to answer: perhaps fewer starts.
-                bottom = std::max(bottom, bottom_of(lo_));
-            }
-        }
-        if (outcome_ != Outcome::kComplete) {
-            break;
-        }
     }
     // What the sweep took, as its memory was counted.
     swept_bytes_ = fixed + 2 * record_count_;
+    if (outcome_ == Outcome::kStrayed && may_widen) {
+        widens_ = true;  // what it swept stays, for the wider table
+        return;
+    }
+    keep();
+}
+
+template <typename Grid>
+void EarliestEndsOf<Grid>::answer_as_it_is() {
+    widens_ = false;
+    keep();
+}
+
+template <typename Grid>
+void EarliestEndsOf<Grid>::keep() {
     labels_ = std::vector<std::uint8_t>();
     if (answers()) {
         // A lane takes a record for each change and one more for a change
@@ -260,7 +334,7 @@ EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>&
     }
     if (answers()) {
         // Where each cell's records begin within its block's.
-        const std::size_t cells = grid.cells();
+        const std::size_t cells = grid_.cells();
         cell_first_.assign(cells + 1, 0);
         std::size_t running = 0;
         for (std::size_t cell = 0; cell < cells; ++cell) {
@@ -560,8 +634,7 @@ void EarliestEndsOf<Grid>::lower_rows(const RowRun& run, std::int64_t high, std:
                                       float x, std::uint8_t ends_here) {
     std::uint8_t* rows = row(0);
 #if defined(SUCET_WIDE_ROWS)
-    // (Cells of 22 lanes have no layout of their own there.)
-    if (kLanes % 16 == 0 && wide_rows_wanted && wide_rows_available()) {
+    if (wide_rows_wanted && wide_rows_available()) {
         static_assert(WideRows::centre_of(kLanes) == kCentre &&
                       WideRows::reach_of(kLanes) == Grid::kReach &&
                       WideRows::row_bytes_of(kLanes) == static_cast<std::int64_t>(kRowBytes) &&
@@ -825,6 +898,12 @@ bool EarliestEndsOf<Grid>::completable(float amount, std::size_t start, std::siz
     return label != kNone && lo_ + label <= end;
 }
 
+template class EarliestEndsOf<SlimCellGrid>;
 template class EarliestEndsOf<CellGrid>;
 template class EarliestEndsOf<BroadCellGrid>;
 template class EarliestEndsOf<CloseCellGrid>;
+template EarliestEndsOf<CellGrid>::EarliestEndsOf(const CellGrid&, EarliestEndsOf<SlimCellGrid>&&,
+                                                  std::size_t, const Bottoms&, std::size_t, bool);
+template EarliestEndsOf<BroadCellGrid>::EarliestEndsOf(const BroadCellGrid&,
+                                                       EarliestEndsOf<CellGrid>&&, std::size_t,
+                                                       const Bottoms&, std::size_t, bool);

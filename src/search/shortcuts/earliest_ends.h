@@ -80,11 +80,21 @@ class EarliestEndsOf {
     // its ends (up to three quarters, when it had swept most of its starts),
     // and goes on from where it got to, down to bottom_of of its new lo,
     // again while it keeps more than `narrowest` ends. The ends it keeps are
-    // (lo(), hi].
+    // (lo(), hi]. Should a label stray while `may_widen`, the table keeps
+    // what it swept, for a table on cells of more lanes to go on from
+    // (widens()).
     using Bottoms = std::function<std::size_t(std::size_t lo)>;
     EarliestEndsOf(const Grid& grid, const std::vector<float>& entries, float largest,
                    std::size_t lo, std::size_t hi, std::size_t memory, const Bottoms& bottom_of,
-                   std::size_t narrowest);
+                   std::size_t narrowest, bool may_widen = false);
+
+    // The table on the cells of more lanes of the same grid points that
+    // goes on from where `narrower` strayed (it must widen): its labels at
+    // the last start it swept are those the narrower had, each lane the
+    // same distance from its centre, and the same changes led to them.
+    template <typename Narrower>
+    EarliestEndsOf(const Grid& grid, EarliestEndsOf<Narrower>&& narrower, std::size_t memory,
+                   const Bottoms& bottom_of, std::size_t narrowest, bool may_widen = false);
 
     std::size_t lo() const {
         return lo_;
@@ -93,9 +103,17 @@ class EarliestEndsOf {
     Outcome outcome() const {
         return outcome_;
     }
+    // Whether it strayed and kept what it swept for a wider table; such a
+    // table answers nothing.
+    bool widens() const {
+        return widens_;
+    }
+    // Keeps what a table that widens swept, for the answers from where it
+    // strayed, when no wider table goes on from it.
+    void answer_as_it_is();
     // Whether it answers for any window, and the lowest start it does.
     bool answers() const {
-        return outcome_ != Outcome::kTooManyChanges && lowest_start_ < hi_;
+        return outcome_ != Outcome::kTooManyChanges && lowest_start_ < hi_ && !widens_;
     }
     std::size_t lowest_start() const {
         return lowest_start_;
@@ -216,6 +234,15 @@ class EarliestEndsOf {
         std::int64_t lowest_at_least(std::int64_t lo, std::int64_t hi, std::int64_t least) const;
     };
 
+    template <typename>
+    friend class EarliestEndsOf;
+
+    // Sweeps the starts from below lowest_start_ down to bottom_of(lo_), in
+    // `memory`; then keeps the changes for the answers, unless it strays
+    // while `may_widen`.
+    void sweep(std::size_t memory, const Bottoms& bottom_of, std::size_t narrowest, bool may_widen);
+    // Keeps the changes of a table swept, for the answers.
+    void keep();
     void step(std::size_t position);
     void lower_rows(const RowRun& run, std::int64_t high, std::int64_t low, float x,
                     std::uint8_t ends_here);
@@ -246,6 +273,7 @@ class EarliestEndsOf {
     std::size_t lowest_start_;
     std::size_t most_records_ = 0;
     Outcome outcome_ = Outcome::kComplete;
+    bool widens_ = false;
     std::size_t change_count_ = 0;
     std::size_t record_count_ = 0;
     std::size_t swept_bytes_ = 0;
@@ -260,9 +288,11 @@ class EarliestEndsOf {
     std::vector<std::uint16_t> last_step_;  // for_each_logged's
 };
 
+extern template class EarliestEndsOf<SlimCellGrid>;
 extern template class EarliestEndsOf<CellGrid>;
 extern template class EarliestEndsOf<BroadCellGrid>;
 extern template class EarliestEndsOf<CloseCellGrid>;
+using SlimEarliestEnds = EarliestEndsOf<SlimCellGrid>;
 using EarliestEnds = EarliestEndsOf<CellGrid>;
 using BroadEarliestEnds = EarliestEndsOf<BroadCellGrid>;
 using CloseEarliestEnds = EarliestEndsOf<CloseCellGrid>;

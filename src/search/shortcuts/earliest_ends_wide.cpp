@@ -23,17 +23,69 @@ std::int64_t at_most(std::int64_t a, std::int64_t b) {
     return a < b ? a : b;
 }
 
-// A row lowered to the labels offered for its lanes (`lanes`): the lanes
-// lowered.
-std::uint64_t lower(std::uint8_t* row, __m512i offered, std::uint64_t lanes) {
-    const __m512i old = _mm512_loadu_si512(row);
-    const __m512i lowest = _mm512_min_epu8(old, offered);
-    const std::uint64_t lowered = _mm512_cmpneq_epu8_mask(old, lowest) & lanes;
-    if (lowered != 0) {
-        _mm512_mask_storeu_epi8(row, lowered, lowest);
+// The instructions on rows of 64 bytes (cells of 48 and 64 lanes) and on
+// rows of 32 (cells of 22 and 28), a byte a lane, and a mask a bit a lane.
+struct Bytes64 {
+    using Vector = __m512i;
+    using Mask = std::uint64_t;
+    static Vector load(const std::uint8_t* from) {
+        return _mm512_loadu_si512(from);
     }
-    return lowered;
-}
+    static Vector all(std::uint8_t byte) {
+        return _mm512_set1_epi8(static_cast<char>(byte));
+    }
+    static Vector add(Vector a, Vector b) {
+        return _mm512_add_epi8(a, b);
+    }
+    static Vector blend(Mask take_b, Vector a, Vector b) {
+        return _mm512_mask_blend_epi8(take_b, a, b);
+    }
+    // Byte k of `from` at index[k] for the lanes asked, `otherwise` for the
+    // others.
+    static Vector pick(Vector otherwise, Mask asked, Vector index, Vector from) {
+        return _mm512_mask_permutexvar_epi8(otherwise, asked, index, from);
+    }
+    // A row lowered to the labels offered for its lanes (`lanes`): the
+    // lanes lowered.
+    static Mask lower(std::uint8_t* row, Vector offered, Mask lanes) {
+        const Vector old = _mm512_loadu_si512(row);
+        const Vector lowest = _mm512_min_epu8(old, offered);
+        const Mask lowered = _mm512_cmpneq_epu8_mask(old, lowest) & lanes;
+        if (lowered != 0) {
+            _mm512_mask_storeu_epi8(row, lowered, lowest);
+        }
+        return lowered;
+    }
+};
+
+struct Bytes32 {
+    using Vector = __m256i;
+    using Mask = std::uint32_t;
+    static Vector load(const std::uint8_t* from) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    }
+    static Vector all(std::uint8_t byte) {
+        return _mm256_set1_epi8(static_cast<char>(byte));
+    }
+    static Vector add(Vector a, Vector b) {
+        return _mm256_add_epi8(a, b);
+    }
+    static Vector blend(Mask take_b, Vector a, Vector b) {
+        return _mm256_mask_blend_epi8(take_b, a, b);
+    }
+    static Vector pick(Vector otherwise, Mask asked, Vector index, Vector from) {
+        return _mm256_mask_permutexvar_epi8(otherwise, asked, index, from);
+    }
+    static Mask lower(std::uint8_t* row, Vector offered, Mask lanes) {
+        const Vector old = load(row);
+        const Vector lowest = _mm256_min_epu8(old, offered);
+        const Mask lowered = _mm256_cmpneq_epu8_mask(old, lowest) & lanes;
+        if (lowered != 0) {
+            _mm256_mask_storeu_epi8(row, lowered, lowest);
+        }
+        return lowered;
+    }
+};
 
 }  // namespace
 
@@ -43,7 +95,8 @@ bool wide_rows_available() {
     static const bool foundation = __builtin_cpu_supports("avx512f");
     static const bool bytes = __builtin_cpu_supports("avx512bw");
     static const bool permutes = __builtin_cpu_supports("avx512vbmi");
-    return foundation && bytes && permutes;
+    static const bool halves = __builtin_cpu_supports("avx512vl");
+    return foundation && bytes && permutes && halves;
 #else
     return false;
 #endif
@@ -51,30 +104,33 @@ bool wide_rows_available() {
 
 namespace {
 
-// lower_rows_wide for cells of `Lanes` lanes.
-template <int Lanes>
+// lower_rows_wide for cells of `Lanes` lanes, in rows of `Bytes`.
+template <int Lanes, typename Bytes>
 std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t low,
                            RowLowered* lowered, int room, int* count, bool* alone) {
+    using Vector = typename Bytes::Vector;
+    using Mask = typename Bytes::Mask;
     constexpr int kCentre = WideRows::centre_of(Lanes);
-    // Lane 0's key has the parity of the centre's (see the ties below).
-    static_assert(kCentre % 2 == 0, "an even centre lane");
     constexpr int kReach = WideRows::reach_of(Lanes);
     constexpr std::int64_t kRowBytes = WideRows::row_bytes_of(Lanes);
-    constexpr std::uint64_t kRowLanes = WideRows::row_lanes_of(Lanes);
+    constexpr int kVectorBytes = static_cast<int>(sizeof(Vector));
+    static_assert(kRowBytes >= kVectorBytes && kRowBytes <= kVectorBytes + 16 && Lanes <= 64,
+                  "a row takes a vector, with room for its margin");
+    constexpr auto kRowLanes = static_cast<Mask>(WideRows::row_lanes_of(Lanes));
     *count = 0;
     *alone = false;
     const std::int32_t* centre_keys = run.centre_keys;
     // Lane k's rest, for a shift: lane ((k - centre) << shift) + offset +
     // centre, as bytes (the lanes whose rest lies outside the row are not
     // asked for).
-    alignas(64) std::uint8_t spread[64];
-    for (int k = 0; k < 64; ++k) {
+    alignas(64) std::uint8_t spread[kVectorBytes];
+    for (int k = 0; k < kVectorBytes; ++k) {
         spread[k] = static_cast<std::uint8_t>(
             ((static_cast<std::int64_t>(k) - kCentre) << (run.shift & 31)) + kCentre);
     }
-    const __m512i spread_base = _mm512_load_si512(spread);
-    const __m512i none = _mm512_set1_epi8(-1);
-    const std::uint64_t upper_lanes = 0xAAAAAAAAAAAAAAAAULL;
+    const Vector spread_base = Bytes::load(spread);
+    const Vector none = Bytes::all(0xFF);
+    const auto upper_lanes = static_cast<Mask>(0xAAAAAAAAAAAAAAAAULL);
     for (std::int64_t cell = high; cell >= low; --cell) {
         if (*count == room) {
             return cell;
@@ -86,19 +142,19 @@ std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t 
         std::uint8_t* target = run.rows + cell * kRowBytes;
         const std::uint8_t* rest = run.rows + rest_cell * kRowBytes;
         const std::int64_t offset = key - centre_keys[rest_cell];
-        __m512i offered;
+        Vector offered;
         if (run.shift == 0) {
             if (offset < -kMostShift || offset + (run.tie ? 1 : 0) > kMostShift) {
                 *alone = true;
                 return cell;
             }
-            offered = _mm512_loadu_si512(rest + offset);
+            offered = Bytes::load(rest + offset);
             if (run.tie) {
                 // The even of the two floats around each difference: the
-                // upper one every other lane.
-                const std::uint64_t take_upper = (key & 1) == 0 ? upper_lanes : ~upper_lanes;
-                offered = _mm512_mask_blend_epi8(take_upper, offered,
-                                                 _mm512_loadu_si512(rest + offset + 1));
+                // upper one every other lane, from lane 0's key (the
+                // centre's less kCentre).
+                const Mask take_upper = ((key + kCentre) & 1) == 0 ? upper_lanes : ~upper_lanes;
+                offered = Bytes::blend(take_upper, offered, Bytes::load(rest + offset + 1));
             }
         } else {
             const std::int64_t first = at_least(0, kCentre - ((kReach + offset) >> run.shift));
@@ -107,13 +163,13 @@ std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t 
             if (first > last) {
                 continue;
             }
-            const std::uint64_t asked =
-                ((std::uint64_t{2} << last) - 1) & ~((std::uint64_t{1} << first) - 1);
-            const __m512i index =
-                _mm512_add_epi8(spread_base, _mm512_set1_epi8(static_cast<char>(offset)));
-            offered = _mm512_mask_permutexvar_epi8(none, asked, index, _mm512_loadu_si512(rest));
+            const auto asked = static_cast<Mask>(((std::uint64_t{2} << last) - 1) &
+                                                 ~((std::uint64_t{1} << first) - 1));
+            const Vector index =
+                Bytes::add(spread_base, Bytes::all(static_cast<std::uint8_t>(offset)));
+            offered = Bytes::pick(none, asked, index, Bytes::load(rest));
         }
-        const std::uint64_t lanes = lower(target, offered, kRowLanes);
+        const Mask lanes = Bytes::lower(target, offered, kRowLanes);
         if (lanes != 0) {
             lowered[*count] = {cell, lanes};
             ++*count;
@@ -126,6 +182,14 @@ std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t 
 
 std::int64_t lower_rows_wide(const WideRows& run, std::int64_t high, std::int64_t low,
                              RowLowered* lowered, int room, int* count, bool* alone) {
-    return run.lanes == 64 ? lower_rows_of<64>(run, high, low, lowered, room, count, alone)
-                           : lower_rows_of<48>(run, high, low, lowered, room, count, alone);
+    switch (run.lanes) {
+        case 22:
+            return lower_rows_of<22, Bytes32>(run, high, low, lowered, room, count, alone);
+        case 28:
+            return lower_rows_of<28, Bytes32>(run, high, low, lowered, room, count, alone);
+        case 64:
+            return lower_rows_of<64, Bytes64>(run, high, low, lowered, room, count, alone);
+        default:
+            return lower_rows_of<48, Bytes64>(run, high, low, lowered, room, count, alone);
+    }
 }

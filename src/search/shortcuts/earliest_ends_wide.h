@@ -1,5 +1,6 @@
 // The rows of a table of earliest ends (earliest_ends.h) lowered a whole row
-// at a time with AVX-512, on processors that have it: the same labels as the
+// at a time with AVX-512 (on 32 bytes for rows that short), on processors
+// that have it: the same labels as the
 // rows lowered sixteen lanes at a time, in fewer steps. Compiled with the
 // AVX-512 instructions on its own, and asked for only once the processor is
 // known to have them. Covered by tests/earliest_ends_test.cpp and
@@ -11,7 +12,7 @@
 // One run of rows, as EarliestEnds::RowRun tells it, and where the rows are.
 struct WideRows {
     // The rows' layout, as cell_grid.h and earliest_ends.h give it, for the
-    // code compiled on its own: cells of `lanes` lanes, 48 or 64, their
+    // code compiled on its own: cells of `lanes` lanes (22, 28, 48 or 64), their
     // centre lane, how far from it a lane may have a label, the bytes of a
     // row and its lanes as a mask; earliest_ends.cpp checks that they agree.
     int lanes = 48;

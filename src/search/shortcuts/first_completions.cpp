@@ -44,10 +44,10 @@ constexpr std::size_t kWideSuffixTableMemory = std::size_t{20} << 20;
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // The tables of the searches worked out all together take at most this
 // much (so that with what the run keeps beside them it stays within 64
-// MB); a grid whose cells (EarliestEnds::kBytesPerCell each, or
-// CloseEarliestEnds::kBytesPerCell on cells of 22 lanes, whatever their
-// changes) would take more than a third of it leaves too little for the
-// changes. A branch looked at one by one costs about as much as this many
+// MB); a grid whose cells (SlimEarliestEnds::kBytesPerCell each on cells
+// of 28 lanes, or CloseEarliestEnds::kBytesPerCell on cells of 22,
+// whatever their changes) would take more than a third of it leaves too
+// little for the changes. A branch looked at one by one costs about as much as this many
 // rows of them.
 constexpr std::size_t kGroupedMemory = std::size_t{38} << 20;
 constexpr double kRowsPerBranch = 22.0;
@@ -420,13 +420,13 @@ double FirstCompletions::grouped_rows() {
 std::size_t FirstCompletions::grouped_cell_bytes() {
     if (!cells_tried_) {
         cells_tried_ = true;
-        cells_ = CellGrid(grid_.per_unit, largest_);
+        cells_ = SlimCellGrid(grid_.per_unit, largest_);
         if (!cells_.usable()) {
             close_cells_ = CloseCellGrid(grid_.per_unit, largest_);
         }
     }
     if (cells_.usable()) {
-        return EarliestEnds::kBytesPerCell;
+        return SlimEarliestEnds::kBytesPerCell;
     }
     return close_cells_.usable() ? CloseEarliestEnds::kBytesPerCell : 0;
 }

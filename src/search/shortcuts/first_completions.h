@@ -117,7 +117,7 @@ class FirstCompletions {
     // when they qualify and it is worth it now.
     void consider_grouped(std::size_t start);
     // About how many rows their tables would lower, 0 when the list does not
-    // qualify; and what a cell of their grid takes, on cells of 48 lanes or,
+    // qualify; and what a cell of their grid takes, on cells of 28 lanes or,
     // where the grid's points lie too close for those, of 22 (0 when
     // neither can hold the grid's amounts; worked out once).
     double grouped_rows();
@@ -149,7 +149,7 @@ class FirstCompletions {
     std::unique_ptr<GridReach> grid_reach_;
     // The searches of the whole passes worked out all together, and the
     // grid they need; tried once.
-    CellGrid cells_;
+    SlimCellGrid cells_;
     CloseCellGrid close_cells_;
     std::unique_ptr<GroupedCompletions> grouped_;
     bool grouped_tried_ = false;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "search/shortcuts/earliest_ends.h"
@@ -15,20 +17,6 @@ namespace {
 constexpr std::uint32_t kNone = UINT32_MAX;
 // Ends per group at least: splitting a group further is not worth it.
 constexpr std::size_t kNarrowest = 4;
-
-// Cells of 64 lanes for the grid's points, or null where the grid's floats
-// lie too close together for them, or their tables would take too much of
-// the memory whatever their changes.
-template <typename Grid>
-std::unique_ptr<BroadCellGrid> broad_grid(const Grid& grid, float total, std::size_t memory) {
-    if (!(static_cast<double>(grid.cells()) *
-              static_cast<double>(BroadEarliestEnds::kBytesPerCell) <
-          static_cast<double>(memory) / 2)) {
-        return nullptr;
-    }
-    auto broad = std::make_unique<BroadCellGrid>(grid.per_unit(), total);
-    return broad->usable() ? std::move(broad) : nullptr;
-}
 
 }  // namespace
 
@@ -69,8 +57,11 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
     // The groups of ends, from the highest down: (lo, hi] each, as wide as
     // the memory allows; a table that runs out of it keeps fewer ends.
     std::size_t width = kWidestGroup;
-    std::unique_ptr<BroadCellGrid> broad;
-    bool broad_tried = false;
+    Rungs rungs(grid, total, memory);
+    // The lanes of the cells the next group's table begins on: those a
+    // table went on to, as the tables of the lower ends, with their longer
+    // windows, would stray as soon.
+    int lanes = Grid::kLanes;
     for (std::size_t hi = highest; hi >= lowest && !searches_.empty();) {
         // The first start of the searches whose end lies in (lo, hi].
         const auto bottom_of = [this, hi](std::size_t lo) {
@@ -94,40 +85,29 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
             hi = lo;
             continue;
         }
-        // A table on the grid's cells first; should it stray and leave
-        // searches, this group and those below on cells of 64 (where the
-        // grid's points lie far enough apart for them).
+        const std::function<std::size_t(std::size_t)> bottoms = bottom_of;
+        const Group group{*list.entries, total, lo, hi, memory, bottoms};
         Worked worked;
-        if (!broad) {
-            const EarliestEndsOf<Grid> table(grid, *list.entries, total, lo, hi, memory, bottom_of,
-                                             kNarrowest);
-            ++tables_;
-            using Outcome = typename EarliestEndsOf<Grid>::Outcome;
-            if (table.outcome() == Outcome::kTooManyChanges) {
+        if (lanes == BroadCellGrid::kLanes) {
+            worked = begin_group(*rungs.broad, group, rungs);
+        } else if (lanes == CellGrid::kLanes && rungs.cells != nullptr) {
+            worked = begin_group(*rungs.cells, group, rungs);
+        } else {
+            worked = begin_group(grid, group, rungs);
+        }
+        if (worked.too_many) {
+            if (worked.lanes == Grid::kLanes) {
                 return;
             }
-            if (table.outcome() == Outcome::kStrayed && !broad_tried &&
-                bottom_of(table.lo()) < table.lowest_start()) {
-                broad_tried = true;
-                broad = broad_grid(grid, total, memory);
-            }
-            if (!broad) {
-                worked = run_group(table, hi);
-            }
+            // Cells of more lanes take more memory: the group goes again on
+            // the cells the table went on from (or those it began on), which
+            // widen no further.
+            const int fewer = worked.from_lanes != 0 ? worked.from_lanes : Grid::kLanes;
+            rungs.most_lanes = fewer;
+            lanes = fewer;
+            continue;
         }
-        if (broad) {
-            const BroadEarliestEnds table(*broad, *list.entries, total, lo, hi, memory, bottom_of,
-                                          kNarrowest);
-            ++tables_;
-            ++broad_tables_;
-            if (table.outcome() == BroadEarliestEnds::Outcome::kTooManyChanges) {
-                // Cells of more lanes take more memory: the group goes on
-                // on the cells it began with.
-                broad.reset();
-                continue;
-            }
-            worked = run_group(table, hi);
-        }
+        lanes = worked.lanes;
         if (!worked.ran && worked.strayed) {
             // It left every search to the ways one by one: the tables of
             // the lower ends, with their longer windows, would stray as soon.
@@ -139,6 +119,101 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
             width = std::min(kWidestGroup, 2 * width);
         }
     }
+}
+
+template <typename Grid>
+GroupedCompletions::Rungs::Rungs(const Grid& grid, float total, std::size_t memory)
+    : per_unit(grid.per_unit()), total(total), memory(memory), cell_count(grid.cells()) {
+    if constexpr (std::is_same_v<Grid, CellGrid>) {
+        cells = &grid;
+        cells_tried = true;
+    }
+}
+
+template <typename Grid>
+bool GroupedCompletions::Rungs::may_widen() const {
+    using Wider = typename WiderCells<Grid>::Type;
+    if constexpr (std::is_void_v<Wider>) {
+        return false;
+    } else {
+        const bool tried = std::is_same_v<Wider, CellGrid> ? cells_tried : broad_tried;
+        const bool made = std::is_same_v<Wider, CellGrid> ? cells != nullptr : broad != nullptr;
+        return Wider::kLanes <= most_lanes && (!tried || made) &&
+               static_cast<double>(cell_count) *
+                       static_cast<double>(EarliestEndsOf<Wider>::kBytesPerCell) <
+                   static_cast<double>(memory) / 2;
+    }
+}
+
+template <typename Grid>
+const typename WiderCells<Grid>::Type* GroupedCompletions::Rungs::wider() {
+    using Wider = typename WiderCells<Grid>::Type;
+    const auto made = [this](bool& tried, std::unique_ptr<Wider>& own) -> const Wider* {
+        if (!tried) {
+            tried = true;
+            own = std::make_unique<Wider>(per_unit, total);
+            if (!own->usable()) {
+                own.reset();
+            }
+        }
+        return own.get();
+    };
+    if constexpr (std::is_same_v<Wider, CellGrid>) {
+        if (cells == nullptr) {
+            cells = made(cells_tried, own_cells);
+        }
+        return cells;
+    } else {
+        if (broad == nullptr) {
+            broad = made(broad_tried, own_broad);
+        }
+        return broad;
+    }
+}
+
+template <typename Grid>
+GroupedCompletions::Worked GroupedCompletions::begin_group(const Grid& grid, const Group& group,
+                                                           Rungs& rungs) {
+    EarliestEndsOf<Grid> table(grid, group.entries, group.total, group.lo, group.hi, group.memory,
+                               group.bottom_of, kNarrowest, rungs.may_widen<Grid>());
+    return go_on(table, group, rungs);
+}
+
+template <typename Grid>
+GroupedCompletions::Worked GroupedCompletions::go_on(EarliestEndsOf<Grid>& table,
+                                                     const Group& group, Rungs& rungs) {
+    ++tables_;
+    if constexpr (Grid::kLanes == BroadCellGrid::kLanes) {
+        ++broad_tables_;
+    }
+    Worked worked;
+    worked.lanes = Grid::kLanes;
+    if (table.outcome() == EarliestEndsOf<Grid>::Outcome::kTooManyChanges) {
+        worked.too_many = true;
+        return worked;
+    }
+    if constexpr (!std::is_void_v<typename WiderCells<Grid>::Type>) {
+        if (table.widens()) {
+            using WiderGrid = typename WiderCells<Grid>::Type;
+            const WiderGrid* wider = rungs.wider<Grid>();
+            if (wider == nullptr) {
+                table.answer_as_it_is();
+            } else {
+                ++widened_;
+                EarliestEndsOf<WiderGrid> next(*wider, std::move(table), group.memory,
+                                               group.bottom_of, kNarrowest,
+                                               rungs.may_widen<WiderGrid>());
+                worked = go_on(next, group, rungs);
+                if (worked.too_many && worked.from_lanes == 0) {
+                    worked.from_lanes = Grid::kLanes;
+                }
+                return worked;
+            }
+        }
+    }
+    worked = run_group(table, group.hi);
+    worked.lanes = Grid::kLanes;
+    return worked;
 }
 
 template <typename Grid>
@@ -251,6 +326,9 @@ const std::vector<FirstCompletion>* GroupedCompletions::find(float amount, std::
     return &search.found;
 }
 
+template GroupedCompletions::GroupedCompletions(const StoredList&, const FitIndex&,
+                                                const SameEntries&, const SlimCellGrid&, float,
+                                                std::size_t, std::size_t);
 template GroupedCompletions::GroupedCompletions(const StoredList&, const FitIndex&,
                                                 const SameEntries&, const CellGrid&, float,
                                                 std::size_t, std::size_t);

@@ -19,20 +19,20 @@
 // highest down. Each search runs while its end lies in the group, and waits
 // for the next group once it falls below. A group whose table would keep
 // more changes than the memory allows is split in two. A table that stops
-// because an amount strayed from the grid's lanes is worked out again on
-// cells of more lanes (cell_grid.h), where the grid allows them, and so are
-// the groups below it. One that strays even so answers for the windows from
-// the start it got to: the searches of its group that start below are left
-// to first_completions.h, and the groups below go on while such a table
-// leaves any search to answer. When a table gives up for its memory,
-// so does this, and every search not yet worked out is left to
-// first_completions.h. Covered by
-// tests/grouped_completions_test.cpp (against the plain search) and,
-// through the search, tests/differential_test.cpp.
+// because an amount strayed from the grid's lanes goes on from the start it
+// got to on cells of more lanes (cell_grid.h: from 28 to 48 and then 64),
+// where the grid allows them, and the groups below begin on those. One that
+// strays even so answers for the windows from the start it got to: the searches of its group that
+// start below are left to first_completions.h, and the groups below go on while such a table leaves
+// any search to answer. When a table gives up for its memory, so does this, and every search not
+// yet worked out is left to first_completions.h. Covered by tests/grouped_completions_test.cpp
+// (against the plain search) and, through the search, tests/differential_test.cpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "search/shortcuts/cell_grid.h"
@@ -53,7 +53,7 @@ class GroupedCompletions {
     // on the grid's points; `same` links its equal entries) for `total`, after every position below
     // `below - 1`: those whose windows start below `below`. The tables take
     // about `memory` bytes at most.
-    // On cells of 48 lanes (CellGrid), or of 22 (CloseCellGrid).
+    // On cells of 28 lanes (SlimCellGrid), 48 (CellGrid) or 22 (CloseCellGrid).
     template <typename Grid>
     GroupedCompletions(const StoredList& list, const FitIndex& fit, const SameEntries& same,
                        const Grid& grid, float total, std::size_t below, std::size_t memory);
@@ -75,6 +75,11 @@ class GroupedCompletions {
     }
     std::size_t broad_tables() const {
         return broad_tables_;
+    }
+    // How many tables went on on cells of more lanes from where they
+    // strayed.
+    std::size_t widened_tables() const {
+        return widened_;
     }
 
   private:
@@ -103,13 +108,60 @@ class GroupedCompletions {
     }
     // What a group's table was: the lowest of the ends it kept, about how
     // many bytes it took, whether it strayed, and whether any search ran
-    // with it.
+    // with it; the lanes of its cells, and whether it ran out of memory
+    // (after a table of the lanes `from_lanes` went on on them, or as the
+    // first of its group).
     struct Worked {
         std::size_t lo = 0;
         std::size_t bytes = 0;
         bool strayed = false;
         bool ran = false;
+        int lanes = 0;
+        bool too_many = false;
+        int from_lanes = 0;
     };
+    // The cells a group's table may go on on, from those it began on to
+    // those of more lanes for the same grid points (cell_grid.h). Those of
+    // more lanes are made when a table first strays past the fewer; none
+    // where the grid's points lie too close together in floats for them,
+    // or their tables would take too much of the memory whatever their
+    // changes.
+    struct Rungs {
+        template <typename Grid>
+        Rungs(const Grid& grid, float total, std::size_t memory);
+        // Whether a table on `Grid` may widen, and the cells it widens to.
+        template <typename Grid>
+        bool may_widen() const;
+        template <typename Grid>
+        const typename WiderCells<Grid>::Type* wider();
+
+        double per_unit = 1.0;
+        float total = 0.0F;
+        std::size_t memory = 0;
+        std::size_t cell_count = 0;
+        int most_lanes = BroadCellGrid::kLanes;  // no table widens past these
+        const CellGrid* cells = nullptr;
+        const BroadCellGrid* broad = nullptr;
+        bool cells_tried = false;
+        bool broad_tried = false;
+        std::unique_ptr<CellGrid> own_cells;
+        std::unique_ptr<BroadCellGrid> own_broad;
+    };
+    // What one group's table needs.
+    struct Group {
+        const std::vector<float>& entries;
+        float total;
+        std::size_t lo;
+        std::size_t hi;
+        std::size_t memory;
+        const std::function<std::size_t(std::size_t)>& bottom_of;
+    };
+    // The group's table on `grid`, and on wider cells should it widen; the
+    // searches run with the table they end on.
+    template <typename Grid>
+    Worked begin_group(const Grid& grid, const Group& group, Rungs& rungs);
+    template <typename Grid>
+    Worked go_on(EarliestEndsOf<Grid>& table, const Group& group, Rungs& rungs);
     // Runs the searches whose end lies in the table's group, up to hi (those
     // that start below where it answers from are left).
     template <typename Grid>
@@ -122,6 +174,7 @@ class GroupedCompletions {
     const SameEntries& same_;
     std::size_t tables_ = 0;
     std::size_t broad_tables_ = 0;
+    std::size_t widened_ = 0;
     std::vector<Search> searches_;
     // Per start of a window, its search in searches_ (or none).
     std::vector<std::uint32_t> search_at_;
