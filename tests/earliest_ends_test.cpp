@@ -1,5 +1,5 @@
 // The tables of earliest ends (search/shortcuts/earliest_ends.h) and the lanes
-// of grid cells they keep (search/shortcuts/cell_grid.h), 48 a cell or 64,
+// of grid cells they keep (search/shortcuts/cell_grid.h), 22 to 64 a cell,
 // against the plain search (support/inner_search.h): for lists on grids of
 // cents, of mils and of whole numbers, groups of ends of every width, starts
 // down to a period below them and rows lowered either way, the table must
@@ -156,7 +156,7 @@ void tell_what_the_plain_search_completes(const ListCase& c) {
         const GridUnits units = find_grid(entries, sum);
         ASSERT_TRUE(units.found) << describe(entries);
         const Grid grid(units.per_unit, sum);
-        // Cells of 64 lanes want more floats to a unit than those of 48.
+        // Cells of 64 lanes want more floats to a unit than those of 56.
         if (Grid::kLanes > CellGrid::kLanes && !grid.usable()) {
             continue;
         }
@@ -235,11 +235,11 @@ TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletesOnCloseCells) {
     tell_what_the_plain_search_completes<CloseCellGrid>(GetParam());
 }
 
-// Thousandths above 256 lie under 33 floats apart: too close for cells of 48
-// lanes, not for those of 22, on which the tables are as exact.
+// Thousandths above 256 lie under 33 floats apart: too close for cells of 28
+// lanes or more, not for those of 22, on which the tables are as exact.
 TEST(EarliestEnds, TellWhatThePlainSearchCompletesOnCloseCellsPast256) {
     const ListCase large{"prices with three decimals past 256", Kind::kLargeMils, 8, 14, 8};
-    EXPECT_FALSE(CellGrid(1000.0, read_as_typed("275.000")).usable());
+    EXPECT_FALSE(SlimCellGrid(1000.0, read_as_typed("275.000")).usable());
     tell_what_the_plain_search_completes<CloseCellGrid>(large);
 }
 
@@ -286,9 +286,10 @@ std::size_t check_every_lane(const EarliestEndsOf<Grid>& table, const Grid& grid
 
 // Eighty cents and then 299.20, the sum 300.00: every time a cent is taken
 // from an amount near 300 the rest rounds by about a third of a unit in its
-// last place, the same way, so the amounts the chain completes lie some
-// twenty-six floats from the float nearest their grid point, past the lanes
-// a table gives labels to on cells of 48 lanes (not on cells of 64).
+// last place, the same way, so the amounts the chain completes lie up to
+// twenty-eight floats from the float nearest their grid point, past the
+// lanes a table gives labels to on cells of 56 lanes (26 from the centre),
+// not on cells of 64.
 std::vector<float> straying_list() {
     std::vector<float> entries(80, read_as_typed("0.01"));
     entries.push_back(read_as_typed("299.20"));
@@ -342,7 +343,8 @@ TEST(EarliestEnds, StopWhereCompletionsStrayFromTheCentres) {
         0U);
     // On cells of 64 lanes the eighty cents too stay within the lanes given
     // labels: the table keeps them, and tells what the plain search
-    // completes on every lane, the amounts past the lanes of 48 among them.
+    // completes on every lane, the amounts past the labelled lanes of 56
+    // among them.
     const BroadCellGrid broad_grid(100.0, sum);
     ASSERT_TRUE(broad_grid.usable());
     const BroadEarliestEnds broad(broad_grid, entries, sum, positions - 10, positions,
@@ -351,7 +353,7 @@ TEST(EarliestEnds, StopWhereCompletionsStrayFromTheCentres) {
     ASSERT_EQ(broad.lowest_start(), entries.size());
     EXPECT_GT(check_every_lane(broad, broad_grid, straying_at, 29920, 30000, 1,
                                {entries.size(), entries.size() + 1, positions - 11},
-                               {positions, positions - 9}, CellGrid::kCentre, ""),
+                               {positions, positions - 9}, CellGrid::kReach, ""),
               0U);
 }
 
@@ -447,7 +449,7 @@ TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
     const auto [complete, far_completed] = long_chains_across_a_power_of_two<CellGrid>(18);
     EXPECT_GT(complete, 0U);
     EXPECT_GT(far_completed, 0U);
-    // Cells of 64 lanes keep more of them, out past the lanes of 48.
+    // Cells of 64 lanes keep more of them, out past the lanes of 56.
     const auto [broad_complete, broad_far_completed] =
         long_chains_across_a_power_of_two<BroadCellGrid>(CellGrid::kCentre);
     EXPECT_GT(broad_complete, complete);
@@ -470,7 +472,7 @@ TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
 // A table that strays goes on on cells of more lanes from where it got to,
 // as though it had been worked out on them from the first: the same starts
 // answered, the plain search's answers. The chains stray past 28 lanes and
-// 48 from a shorter window than past 64.
+// 56 from a shorter window than past 64.
 TEST(EarliestEnds, GoOnOnWiderCellsFromWhereTheyStray) {
     const std::size_t memory = std::size_t{64} << 20;
     std::size_t widened = 0;
@@ -495,7 +497,7 @@ TEST(EarliestEnds, GoOnOnWiderCellsFromWhereTheyStray) {
         }
         EXPECT_FALSE(first.answers());
         ++widened;
-        // On 48 lanes, as the table made on them.
+        // On 56 lanes, as the table made on them.
         const EarliestEnds wider(grid, std::move(first), memory, bottom_of, 4);
         ASSERT_EQ(wider.outcome(), plain.outcome());
         ASSERT_EQ(wider.lowest_start(), plain.lowest_start());
@@ -717,7 +719,7 @@ TEST(CellGrid, HoldTheGridsWhosePointsLieFarEnoughApart) {
         const char* largest;
         bool close;  // 22 lanes
         bool slim;   // 28
-        bool plain;  // 48
+        bool plain;  // 56
         bool broad;  // 64
         const char* apart;
     };

@@ -236,7 +236,7 @@ void are_the_plain_searchs_first_for_every_end(const ListCase& c) {
     EXPECT_GT(searches, 0U);
     // In little memory the ends go a few at a time. (Fewer at a time on
     // cells of 28 lanes: the least memory that works every search out
-    // leaves room to widen to 48, twice what a cell takes on 28.)
+    // leaves room to widen to 56, twice what a cell takes on 28.)
     if (c.little_memory) {
         const int groups = std::is_same_v<Grid, CellGrid> ? 3 : 2;
         EXPECT_GE(tables, static_cast<std::size_t>(groups * lists));
@@ -288,7 +288,7 @@ std::vector<float> straying_payment() {
 }
 
 // Eighty cents and 299.20 alone, the payment 300.00: their rests stray past
-// the lanes of cells of 48 (as in earliest_ends_test.cpp), not past those
+// the lanes of cells of 56 (as in earliest_ends_test.cpp), not past those
 // of 64. The tables on cells of 64 answer every search, as the plain search
 // does.
 TEST(GroupedCompletions, AnswerOnBroadCellsWhatStraysPastTheNarrow) {
@@ -302,7 +302,7 @@ TEST(GroupedCompletions, AnswerOnBroadCellsWhatStraysPastTheNarrow) {
     EXPECT_GT(check_answers(tables.grouped, tables.list, total, true, ""), 0U);
 }
 
-// From cells of 28 lanes the same tables widen twice, to 48 and to 64, from
+// From cells of 28 lanes the same tables widen twice, to 56 and to 64, from
 // where they stray, and answer every search as the plain search does.
 TEST(GroupedCompletions, WidenFromSlimCellsWhereTheyStray) {
     std::vector<float> entries(80, read_as_typed("0.01"));
@@ -335,7 +335,7 @@ TEST(GroupedCompletions, AnswerTheSearchesAboveWhereATableStrays) {
 }
 
 // Prices with three decimals and a sum above 256, whose thousandths lie too
-// close together in floats for cells of 48 lanes: on cells of 22, the tables
+// close together in floats for cells of 28 lanes: on cells of 22, the tables
 // answer every search of the passes as the plain search does, and the
 // program lists what the reference does.
 TEST(GroupedCompletions, AnswerPricesPast256OnCloseCells) {
@@ -347,7 +347,7 @@ TEST(GroupedCompletions, AnswerPricesPast256OnCloseCells) {
     const StoredList list = store_user_list(entries);
     const FitIndex fit(entries);
     const SameEntries same(list);
-    EXPECT_FALSE(CellGrid(1000.0, total).usable());
+    EXPECT_FALSE(SlimCellGrid(1000.0, total).usable());
     const CloseCellGrid grid(1000.0, total);
     ASSERT_TRUE(grid.usable());
     const GroupedCompletions grouped(list, fit, same, grid, total, 2 * entries.size(),

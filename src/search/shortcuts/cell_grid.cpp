@@ -80,7 +80,7 @@ std::int64_t CellGridOf<Lanes>::state_of(float amount) const {
     return static_cast<std::int64_t>(cell) * kLanes + lane;
 }
 
-template class CellGridOf<48>;
+template class CellGridOf<56>;
 template class CellGridOf<64>;
 template class CellGridOf<22>;
 template class CellGridOf<28>;

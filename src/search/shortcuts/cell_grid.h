@@ -21,8 +21,8 @@
 #include "search/shortcuts/float_keys.h"
 
 // Cells of 28 lanes serve the tables at first, in rows of 32 bytes; cells of
-// 48 and then 64 reach further from their grid points, for the tables whose
-// amounts stray past the fewer (the rests of long chains of entries, whose
+// 56 (rows of 64 bytes) and then 64 reach further from their grid points,
+// for the tables whose amounts stray past the fewer (the rests of long chains of entries, whose
 // rounding drifts the most, twice as far in floats below a power of two).
 // Cells of 22 serve the grids whose points lie too close together in floats
 // for 28 (thousandths above 256 are under 33 floats apart).
@@ -107,12 +107,12 @@ class CellGridOf {
     std::vector<std::uint32_t> exponent_first_;
 };
 
-extern template class CellGridOf<48>;
+extern template class CellGridOf<56>;
 extern template class CellGridOf<64>;
 extern template class CellGridOf<22>;
 extern template class CellGridOf<28>;
 using SlimCellGrid = CellGridOf<28>;
-using CellGrid = CellGridOf<48>;
+using CellGrid = CellGridOf<56>;
 using BroadCellGrid = CellGridOf<64>;
 using CloseCellGrid = CellGridOf<22>;
 

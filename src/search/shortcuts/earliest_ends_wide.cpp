@@ -23,7 +23,7 @@ std::int64_t at_most(std::int64_t a, std::int64_t b) {
     return a < b ? a : b;
 }
 
-// The instructions on rows of 64 bytes (cells of 48 and 64 lanes) and on
+// The instructions on rows of 64 bytes (cells of 56 and 64 lanes) and on
 // rows of 32 (cells of 22 and 28), a byte a lane, and a mask a bit a lane.
 struct Bytes64 {
     using Vector = __m512i;
@@ -190,6 +190,6 @@ std::int64_t lower_rows_wide(const WideRows& run, std::int64_t high, std::int64_
         case 64:
             return lower_rows_of<64, Bytes64>(run, high, low, lowered, room, count, alone);
         default:
-            return lower_rows_of<48, Bytes64>(run, high, low, lowered, room, count, alone);
+            return lower_rows_of<56, Bytes64>(run, high, low, lowered, room, count, alone);
     }
 }

@@ -12,10 +12,10 @@
 // One run of rows, as EarliestEnds::RowRun tells it, and where the rows are.
 struct WideRows {
     // The rows' layout, as cell_grid.h and earliest_ends.h give it, for the
-    // code compiled on its own: cells of `lanes` lanes (22, 28, 48 or 64), their
+    // code compiled on its own: cells of `lanes` lanes (22, 28, 56 or 64), their
     // centre lane, how far from it a lane may have a label, the bytes of a
     // row and its lanes as a mask; earliest_ends.cpp checks that they agree.
-    int lanes = 48;
+    int lanes = 56;
     static constexpr int centre_of(int lanes) {
         return lanes / 2;
     }

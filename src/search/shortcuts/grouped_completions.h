@@ -20,7 +20,7 @@
 // for the next group once it falls below. A group whose table would keep
 // more changes than the memory allows is split in two. A table that stops
 // because an amount strayed from the grid's lanes goes on from the start it
-// got to on cells of more lanes (cell_grid.h: from 28 to 48 and then 64),
+// got to on cells of more lanes (cell_grid.h: from 28 to 56 and then 64),
 // where the grid allows them, and the groups below begin on those. One that
 // strays even so answers for the windows from the start it got to: the searches of its group that
 // start below are left to first_completions.h, and the groups below go on while such a table leaves
@@ -53,7 +53,7 @@ class GroupedCompletions {
     // on the grid's points; `same` links its equal entries) for `total`, after every position below
     // `below - 1`: those whose windows start below `below`. The tables take
     // about `memory` bytes at most.
-    // On cells of 28 lanes (SlimCellGrid), 48 (CellGrid) or 22 (CloseCellGrid).
+    // On cells of 28 lanes (SlimCellGrid), 56 (CellGrid) or 22 (CloseCellGrid).
     template <typename Grid>
     GroupedCompletions(const StoredList& list, const FitIndex& fit, const SameEntries& same,
                        const Grid& grid, float total, std::size_t below, std::size_t memory);
