@@ -449,9 +449,10 @@ TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
     const auto [complete, far_completed] = long_chains_across_a_power_of_two<CellGrid>(18);
     EXPECT_GT(complete, 0U);
     EXPECT_GT(far_completed, 0U);
-    // Cells of 64 lanes keep more of them, out past the lanes of 56.
+    // Cells of 64 lanes keep more of them, out past the lanes that cells of
+    // 56 give labels to.
     const auto [broad_complete, broad_far_completed] =
-        long_chains_across_a_power_of_two<BroadCellGrid>(CellGrid::kCentre);
+        long_chains_across_a_power_of_two<BroadCellGrid>(CellGrid::kReach);
     EXPECT_GT(broad_complete, complete);
     EXPECT_GT(broad_far_completed, 0U);
     // Cells of 22 lanes keep fewer, and those out to the ends of their lanes.
