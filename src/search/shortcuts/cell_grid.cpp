@@ -29,17 +29,15 @@ CellGridOf<Lanes>::CellGridOf(double per_unit, float largest) : per_unit_(per_un
     // One cell past the largest amount's, for the amounts that round up to
     // it.
     const auto count = static_cast<std::size_t>(std::llround(units)) + 2;
-    centre_.resize(count);
     centre_key_.resize(count);
     exponent_.resize(count);
     exponent_first_.resize(count);
     for (std::size_t cell = 0; cell < count; ++cell) {
-        centre_[cell] = static_cast<float>(static_cast<double>(cell) / per_unit);
-        centre_key_[cell] = key_of(centre_[cell]);
+        centre_key_[cell] = key_of(static_cast<float>(static_cast<double>(cell) / per_unit));
         const FloatKey first = centre_key_[cell] - kCentre;
         const FloatKey last = centre_key_[cell] + (kLanes - kCentre - 1);
-        exponent_[cell] =
-            first >= 0 && exponent_bits(first) == exponent_bits(last) ? exponent_bits(first) : 0;
+        exponent_[cell] = static_cast<std::uint8_t>(
+            first >= 0 && exponent_bits(first) == exponent_bits(last) ? exponent_bits(first) : 0);
         exponent_first_[cell] = static_cast<std::uint32_t>(
             cell > 0 && exponent_[cell] == exponent_[cell - 1] ? exponent_first_[cell - 1] : cell);
         if (cell == 0) {
@@ -50,7 +48,7 @@ CellGridOf<Lanes>::CellGridOf(double per_unit, float largest) : per_unit_(per_un
         // past the first and the last lane tell.
         if (cell_of(float_of(first - kMargin)) != static_cast<std::int64_t>(cell) ||
             cell_of(float_of(last + kMargin)) != static_cast<std::int64_t>(cell)) {
-            centre_.clear();
+            centre_key_.clear();
             return;
         }
     }
@@ -68,7 +66,7 @@ std::int64_t CellGridOf<Lanes>::state_of(float amount) const {
         return -1;
     }
     const double units = static_cast<double>(amount) * per_unit_;
-    if (!(units < static_cast<double>(centre_.size()) - 0.5)) {
+    if (!(units < static_cast<double>(centre_key_.size()) - 0.5)) {
         return -1;
     }
     const auto cell = static_cast<std::size_t>(std::llround(units));

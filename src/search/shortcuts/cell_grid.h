@@ -22,10 +22,11 @@
 
 // Cells of 28 lanes serve the tables at first, in rows of 32 bytes; cells of
 // 56 (rows of 64 bytes) and then 64 reach further from their grid points,
-// for the tables whose amounts stray past the fewer (the rests of long chains of entries, whose
-// rounding drifts the most, twice as far in floats below a power of two).
-// Cells of 22 serve the grids whose points lie too close together in floats
-// for 28 (thousandths above 256 are under 33 floats apart).
+// for the tables whose amounts stray past the fewer (the rests of long
+// chains of entries, whose rounding drifts the most, twice as far in floats
+// below a power of two). Cells of 22 serve the grids whose points lie too
+// close together in floats for 28 (thousandths above 256 are under 33 floats
+// apart).
 template <int Lanes>
 class CellGridOf {
   public:
@@ -62,7 +63,7 @@ class CellGridOf {
 
     // Cells 0 to cells() - 1; cell 0 holds no amount a search looks for.
     std::size_t cells() const {
-        return centre_.size();
+        return centre_key_.size();
     }
 
     // The cell an amount rounds to (whatever its distance from it).
@@ -73,7 +74,7 @@ class CellGridOf {
     std::int64_t state_of(float amount) const;
 
     float centre(std::size_t cell) const {
-        return centre_[cell];
+        return float_of(centre_key_[cell]);
     }
     FloatKey centre_key(std::size_t cell) const {
         return centre_key_[cell];
@@ -84,13 +85,10 @@ class CellGridOf {
         return exponent_[cell];
     }
     // The same for every cell at once, for loops over them.
-    const float* centres() const {
-        return centre_.data();
-    }
     const FloatKey* centre_keys() const {
         return centre_key_.data();
     }
-    const std::int32_t* exponents() const {
+    const std::uint8_t* exponents() const {
         return exponent_.data();
     }
     // The lowest cell of the run of cells of the same exponent as `cell`.
@@ -101,9 +99,10 @@ class CellGridOf {
   private:
     double per_unit_ = 1.0;
     bool usable_ = false;
-    std::vector<float> centre_;
+    // Nine bytes a cell: the tables may keep the cells of three layouts at
+    // once, for the largest grids.
     std::vector<FloatKey> centre_key_;
-    std::vector<std::int32_t> exponent_;
+    std::vector<std::uint8_t> exponent_;
     std::vector<std::uint32_t> exponent_first_;
 };
 

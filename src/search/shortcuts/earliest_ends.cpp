@@ -441,15 +441,15 @@ void EarliestEndsOf<Grid>::step(std::size_t position) {
     const auto cells = static_cast<std::int64_t>(grid_.cells());
     // Plain pointers: the compilers cannot tell that the stores of labels
     // leave the grid's vectors alone.
-    const float* centres = grid_.centres();
     const FloatKey* centre_keys = grid_.centre_keys();
-    const std::int32_t* exponents = grid_.exponents();
+    const std::uint8_t* exponents = grid_.exponents();
     const std::int64_t lowest = own + 2;
     std::int64_t cell = cells - 1;
     while (cell >= lowest) {
         // The first row of a run of rows whose lanes keep one exponent and
         // whose rests another, worked out from its float difference y.
-        const float y = centres[cell] - x;
+        const float centre = float_of(centre_keys[cell]);
+        const float y = centre - x;
         const auto ybits = std::bit_cast<std::uint32_t>(y);
         const int exponent = exponents[cell];
         const int rest_exponent = exponent_bits(ybits);
@@ -474,9 +474,8 @@ void EarliestEndsOf<Grid>::step(std::size_t position) {
         // row). For ties of the same exponent: the key below each
         // difference, the even of it and the next one being the rest.
         run.tie = shift == 0 && exponent == tie_exponent;
-        const bool rounded_up =
-            run.tie &&
-            static_cast<double>(y) > static_cast<double>(centres[cell]) - static_cast<double>(x);
+        const bool rounded_up = run.tie && static_cast<double>(y) >
+                                               static_cast<double>(centre) - static_cast<double>(x);
         run.constant =
             shift == 0
                 ? static_cast<std::int64_t>(centre_keys[cell]) - ybits + (rounded_up ? 1 : 0)
