@@ -586,6 +586,49 @@ TEST(EarliestEnds, KeepChangesManyStartsApart) {
     }
 }
 
+// An amount whose earliest end falls by one end every 256 starts, 130 times
+// over: each change takes two records (the second telling how far it came
+// after the one before), more than a byte counts for its lane. The table of
+// 253 ends keeps the upper 126, whose changes a byte counts, and must tell
+// what the plain search completes for those. The list is mostly entries
+// above the sum, which change nothing, and the amount is made only of a
+// pair: a small entry, and far after it the rest of the amount.
+TEST(EarliestEnds, KeepTheEndsWhoseRecordsAByteCounts) {
+    constexpr std::size_t kPairs = 130;
+    const std::size_t period = 70000;
+    const std::size_t hi = 2 * period - 10;
+    const std::size_t lo = hi - 253;
+    const std::size_t bottom = lo - 256 * (kPairs + 1);
+    ASSERT_GE(bottom, period);
+    const float sum = read_as_typed("10.00");
+    std::vector<float> entries(period, 1e6F);
+    for (std::size_t k = 0; k < kPairs; ++k) {
+        entries[hi - 1 - k - period] = typed_cents(666 - k);
+        entries[lo - 256 * (k + 1) - period] = typed_cents(334 + k);
+    }
+    const CellGrid grid(100.0, sum);
+    ASSERT_TRUE(grid.usable());
+    const EarliestEnds table(grid, entries, sum, lo, hi, bottom, std::size_t{64} << 20);
+    ASSERT_EQ(table.outcome(), EarliestEnds::Outcome::kComplete);
+    ASSERT_EQ(table.lo(), hi - 126);
+    const auto entry_at = [&entries](std::size_t i) { return entries[i % entries.size()]; };
+    NothingFound nothing;
+    std::size_t completed = 0;
+    for (int offset = -1; offset <= 1; ++offset) {
+        const float amount = float_of(key_of(sum) + offset);
+        // (The plain search of so long a window takes a while.)
+        for (std::size_t start = bottom; start < hi; start += 499) {
+            for (const std::size_t end : {table.lo() + 1, table.lo() + 60, hi}) {
+                const bool plain = inner_search_completes(entry_at, amount, start, end, &nothing);
+                ASSERT_EQ(table.completable(amount, start, end), plain)
+                    << "amount " << amount << ", window [" << start << ", " << end << ")";
+                completed += plain ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(completed, 0U);
+}
+
 // A table that would keep more changes than its memory allows gives up too,
 // and says which way.
 TEST(EarliestEnds, GiveUpBeyondTheirMemory) {
