@@ -23,67 +23,84 @@ std::int64_t at_most(std::int64_t a, std::int64_t b) {
     return a < b ? a : b;
 }
 
-// The instructions on rows of 64 bytes (cells of 56 and 64 lanes) and on
-// rows of 32 (cells of 22 and 28), a byte a lane, and a mask a bit a lane.
-struct Bytes64 {
+// The registers and masks of `Width` bytes, a bit a byte.
+template <int Width>
+struct Registers;
+template <>
+struct Registers<64> {
     using Vector = __m512i;
     using Mask = std::uint64_t;
+};
+template <>
+struct Registers<32> {
+    using Vector = __m256i;
+    using Mask = std::uint32_t;
+};
+
+// The instructions on rows of 64 bytes (cells of 56 and 64 lanes) or of 32
+// (cells of 22 and 28), a byte a lane.
+template <int Width>
+struct Bytes {
+    using Vector = typename Registers<Width>::Vector;
+    using Mask = typename Registers<Width>::Mask;
+    static constexpr bool kWhole = Width == 64;
+
     static Vector load(const std::uint8_t* from) {
-        return _mm512_loadu_si512(from);
+        if constexpr (kWhole) {
+            return _mm512_loadu_si512(from);
+        } else {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        }
     }
     static Vector all(std::uint8_t byte) {
-        return _mm512_set1_epi8(static_cast<char>(byte));
+        if constexpr (kWhole) {
+            return _mm512_set1_epi8(static_cast<char>(byte));
+        } else {
+            return _mm256_set1_epi8(static_cast<char>(byte));
+        }
     }
     static Vector add(Vector a, Vector b) {
-        return _mm512_add_epi8(a, b);
+        if constexpr (kWhole) {
+            return _mm512_add_epi8(a, b);
+        } else {
+            return _mm256_add_epi8(a, b);
+        }
     }
     static Vector blend(Mask take_b, Vector a, Vector b) {
-        return _mm512_mask_blend_epi8(take_b, a, b);
+        if constexpr (kWhole) {
+            return _mm512_mask_blend_epi8(take_b, a, b);
+        } else {
+            return _mm256_mask_blend_epi8(take_b, a, b);
+        }
     }
     // Byte k of `from` at index[k] for the lanes asked, `otherwise` for the
     // others.
     static Vector pick(Vector otherwise, Mask asked, Vector index, Vector from) {
-        return _mm512_mask_permutexvar_epi8(otherwise, asked, index, from);
+        if constexpr (kWhole) {
+            return _mm512_mask_permutexvar_epi8(otherwise, asked, index, from);
+        } else {
+            return _mm256_mask_permutexvar_epi8(otherwise, asked, index, from);
+        }
     }
     // A row lowered to the labels offered for its lanes (`lanes`): the
     // lanes lowered.
     static Mask lower(std::uint8_t* row, Vector offered, Mask lanes) {
-        const Vector old = _mm512_loadu_si512(row);
-        const Vector lowest = _mm512_min_epu8(old, offered);
-        const Mask lowered = _mm512_cmpneq_epu8_mask(old, lowest) & lanes;
-        if (lowered != 0) {
-            _mm512_mask_storeu_epi8(row, lowered, lowest);
-        }
-        return lowered;
-    }
-};
-
-struct Bytes32 {
-    using Vector = __m256i;
-    using Mask = std::uint32_t;
-    static Vector load(const std::uint8_t* from) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-    }
-    static Vector all(std::uint8_t byte) {
-        return _mm256_set1_epi8(static_cast<char>(byte));
-    }
-    static Vector add(Vector a, Vector b) {
-        return _mm256_add_epi8(a, b);
-    }
-    static Vector blend(Mask take_b, Vector a, Vector b) {
-        return _mm256_mask_blend_epi8(take_b, a, b);
-    }
-    static Vector pick(Vector otherwise, Mask asked, Vector index, Vector from) {
-        return _mm256_mask_permutexvar_epi8(otherwise, asked, index, from);
-    }
-    static Mask lower(std::uint8_t* row, Vector offered, Mask lanes) {
         const Vector old = load(row);
-        const Vector lowest = _mm256_min_epu8(old, offered);
-        const Mask lowered = _mm256_cmpneq_epu8_mask(old, lowest) & lanes;
-        if (lowered != 0) {
-            _mm256_mask_storeu_epi8(row, lowered, lowest);
+        if constexpr (kWhole) {
+            const Vector lowest = _mm512_min_epu8(old, offered);
+            const Mask lowered = _mm512_cmpneq_epu8_mask(old, lowest) & lanes;
+            if (lowered != 0) {
+                _mm512_mask_storeu_epi8(row, lowered, lowest);
+            }
+            return lowered;
+        } else {
+            const Vector lowest = _mm256_min_epu8(old, offered);
+            const Mask lowered = _mm256_cmpneq_epu8_mask(old, lowest) & lanes;
+            if (lowered != 0) {
+                _mm256_mask_storeu_epi8(row, lowered, lowest);
+            }
+            return lowered;
         }
-        return lowered;
     }
 };
 
@@ -184,12 +201,12 @@ std::int64_t lower_rows_wide(const WideRows& run, std::int64_t high, std::int64_
                              RowLowered* lowered, int room, int* count, bool* alone) {
     switch (run.lanes) {
         case 22:
-            return lower_rows_of<22, Bytes32>(run, high, low, lowered, room, count, alone);
+            return lower_rows_of<22, Bytes<32>>(run, high, low, lowered, room, count, alone);
         case 28:
-            return lower_rows_of<28, Bytes32>(run, high, low, lowered, room, count, alone);
+            return lower_rows_of<28, Bytes<32>>(run, high, low, lowered, room, count, alone);
         case 64:
-            return lower_rows_of<64, Bytes64>(run, high, low, lowered, room, count, alone);
+            return lower_rows_of<64, Bytes<64>>(run, high, low, lowered, room, count, alone);
         default:
-            return lower_rows_of<56, Bytes64>(run, high, low, lowered, room, count, alone);
+            return lower_rows_of<56, Bytes<64>>(run, high, low, lowered, room, count, alone);
     }
 }
