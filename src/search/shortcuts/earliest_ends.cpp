@@ -197,7 +197,6 @@ EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, const std::vector<float>&
         outcome_ = Outcome::kTooManyChanges;
         return;
     }
-    labels_.assign((grid.cells() + 2) * kRowBytes, kNone);
     blocks_.resize((grid.cells() + kBlockCells - 1) / kBlockCells);
     sweep(memory, bottom_of, narrowest, may_widen);
 }
@@ -241,16 +240,6 @@ EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, EarliestEndsOf<Narrower>&
         }
     }
     narrower.blocks_.clear();
-    // The labels at the last start it swept, told again by its changes.
-    labels_.assign((grid.cells() + 2) * kRowBytes, kNone);
-    for (std::size_t k = 0; k < blocks_.size(); ++k) {
-        for_each_logged(
-            blocks_[k],
-            [&](std::size_t within, std::size_t lane, std::uint8_t label, std::size_t) {
-                row(k * kBlockCells + within)[lane + kFirstLabelled] = label;
-            },
-            [](std::size_t, std::size_t) {});
-    }
     sweep(memory, bottom_of, narrowest, may_widen);
 }
 
@@ -267,6 +256,19 @@ void EarliestEndsOf<Grid>::sweep(std::size_t memory, const Bottoms& bottom_of,
         return;
     }
     most_records_ = (memory - fixed) / 2;
+    // The labels at the last start swept: none yet, or those the changes
+    // of the narrower table it goes on from led to.
+    labels_.assign((grid_.cells() + 2) * kRowBytes, kNone);
+    if (record_count_ != 0) {
+        for (std::size_t k = 0; k < blocks_.size(); ++k) {
+            for_each_logged(
+                blocks_[k],
+                [&](std::size_t within, std::size_t lane, std::uint8_t label, std::size_t) {
+                    row(k * kBlockCells + within)[lane + kFirstLabelled] = label;
+                },
+                [](std::size_t, std::size_t) {});
+        }
+    }
     while (true) {
         while (record_count_ > most_records_ && outcome_ == Outcome::kComplete) {
             if (hi_ - lo_ <= std::max<std::size_t>(narrowest, 1)) {

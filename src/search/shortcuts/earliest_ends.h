@@ -238,8 +238,8 @@ class EarliestEndsOf {
     friend class EarliestEndsOf;
 
     // Sweeps the starts from below lowest_start_ down to bottom_of(lo_), in
-    // `memory`; then keeps the changes for the answers, unless it strays
-    // while `may_widen`.
+    // `memory`, from the labels its logs tell; then keeps the changes for
+    // the answers, unless it strays while `may_widen`.
     void sweep(std::size_t memory, const Bottoms& bottom_of, std::size_t narrowest, bool may_widen);
     // Keeps the changes of a table swept, for the answers.
     void keep();
