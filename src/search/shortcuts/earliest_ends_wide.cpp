@@ -123,8 +123,13 @@ namespace {
 
 // lower_rows_wide for cells of `Lanes` lanes, in rows of `Bytes`.
 template <int Lanes, typename Bytes>
-std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t low,
+std::int64_t lower_rows_of(const WideRows& given, std::int64_t high, std::int64_t low,
                            RowLowered* lowered, int room, int* count, bool* alone) {
+    // Kept where the stores of labels cannot change them: stores of bytes
+    // may alias anything, so the compilers would read them again after
+    // each.
+    const WideRows run = given;
+    int noted = 0;
     using Vector = typename Bytes::Vector;
     using Mask = typename Bytes::Mask;
     constexpr int kCentre = WideRows::centre_of(Lanes);
@@ -134,7 +139,6 @@ std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t 
     static_assert(kRowBytes >= kVectorBytes && kRowBytes <= kVectorBytes + 16 && Lanes <= 64,
                   "a row takes a vector, with room for its margin");
     constexpr auto kRowLanes = static_cast<Mask>(WideRows::row_lanes_of(Lanes));
-    *count = 0;
     *alone = false;
     const std::int32_t* centre_keys = run.centre_keys;
     // Lane k's rest, for a shift: lane ((k - centre) << shift) + offset +
@@ -149,7 +153,8 @@ std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t 
     const Vector none = Bytes::all(0xFF);
     const auto upper_lanes = static_cast<Mask>(0xAAAAAAAAAAAAAAAAULL);
     for (std::int64_t cell = high; cell >= low; --cell) {
-        if (*count == room) {
+        if (noted == room) {
+            *count = noted;
             return cell;
         }
         const std::int64_t key = run.shift == 0
@@ -163,6 +168,7 @@ std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t 
         if (run.shift == 0) {
             if (offset < -kMostShift || offset + (run.tie ? 1 : 0) > kMostShift) {
                 *alone = true;
+                *count = noted;
                 return cell;
             }
             offered = Bytes::load(rest + offset);
@@ -188,10 +194,11 @@ std::int64_t lower_rows_of(const WideRows& run, std::int64_t high, std::int64_t 
         }
         const Mask lanes = Bytes::lower(target, offered, kRowLanes);
         if (lanes != 0) {
-            lowered[*count] = {cell, lanes};
-            ++*count;
+            lowered[noted] = {cell, lanes};
+            ++noted;
         }
     }
+    *count = noted;
     return low - 1;
 }
 
