@@ -15,11 +15,11 @@ std::int64_t significand(std::int32_t key) {
     return (static_cast<std::int64_t>(key) & kMantissa) | (kMantissa + 1);
 }
 
-std::int64_t at_least(std::int64_t a, std::int64_t b) {
+constexpr std::int64_t at_least(std::int64_t a, std::int64_t b) {
     return a > b ? a : b;
 }
 
-std::int64_t at_most(std::int64_t a, std::int64_t b) {
+constexpr std::int64_t at_most(std::int64_t a, std::int64_t b) {
     return a < b ? a : b;
 }
 
@@ -121,6 +121,51 @@ bool wide_rows_available() {
 
 namespace {
 
+// For a row whose rests lie in a lower exponent (`shift` above 0): the lanes
+// whose rest lies within the labelled lanes of the rest's row, lane k's rest
+// being lane ((k - centre) << shift) + offset + centre. Only those can be
+// given a label.
+template <int Lanes>
+constexpr std::uint64_t lanes_asked(std::int64_t offset, int shift) {
+    constexpr int kCentre = WideRows::centre_of(Lanes);
+    constexpr int kReach = WideRows::reach_of(Lanes);
+    const std::int64_t first = at_least(0, kCentre - ((kReach + offset) >> shift));
+    const std::int64_t last = at_most(Lanes - 1, kCentre + ((kReach - offset) >> shift));
+    if (first > last) {
+        return 0;
+    }
+    return ((std::uint64_t{2} << last) - 1) & ~((std::uint64_t{1} << first) - 1);
+}
+
+// The same for the shifts most rows have, 1 to kTabledShifts, worked out
+// once for every offset that asks any lane.
+template <int Lanes>
+struct AskedLanes {
+    static constexpr int kTabledShifts = 3;
+    // Offsets further than this from 0 ask none.
+    static constexpr int span(int shift) {
+        return WideRows::reach_of(Lanes) + (WideRows::centre_of(Lanes) << shift);
+    }
+    static constexpr int kSpan = span(kTabledShifts);
+    std::uint64_t lanes[kTabledShifts][2 * kSpan + 1] = {};
+
+    constexpr AskedLanes() {
+        for (int shift = 1; shift <= kTabledShifts; ++shift) {
+            for (int offset = -kSpan; offset <= kSpan; ++offset) {
+                lanes[shift - 1][offset + kSpan] = lanes_asked<Lanes>(offset, shift);
+            }
+        }
+    }
+    std::uint64_t of(std::int64_t offset, int shift) const {
+        if (shift <= kTabledShifts && offset >= -kSpan && offset <= kSpan) {
+            return lanes[shift - 1][offset + kSpan];
+        }
+        return lanes_asked<Lanes>(offset, shift);
+    }
+};
+template <int Lanes>
+constexpr AskedLanes<Lanes> kAskedLanes;
+
 // lower_rows_wide for cells of `Lanes` lanes, in rows of `Bytes`.
 template <int Lanes, typename Bytes>
 std::int64_t lower_rows_of(const WideRows& given, std::int64_t high, std::int64_t low,
@@ -133,7 +178,6 @@ std::int64_t lower_rows_of(const WideRows& given, std::int64_t high, std::int64_
     using Vector = typename Bytes::Vector;
     using Mask = typename Bytes::Mask;
     constexpr int kCentre = WideRows::centre_of(Lanes);
-    constexpr int kReach = WideRows::reach_of(Lanes);
     constexpr std::int64_t kRowBytes = WideRows::row_bytes_of(Lanes);
     constexpr int kVectorBytes = static_cast<int>(sizeof(Vector));
     static_assert(kRowBytes >= kVectorBytes && kRowBytes <= kVectorBytes + 16 && Lanes <= 64,
@@ -180,14 +224,10 @@ std::int64_t lower_rows_of(const WideRows& given, std::int64_t high, std::int64_
                 offered = Bytes::blend(take_upper, offered, Bytes::load(rest + offset + 1));
             }
         } else {
-            const std::int64_t first = at_least(0, kCentre - ((kReach + offset) >> run.shift));
-            const std::int64_t last =
-                at_most(Lanes - 1, kCentre + ((kReach - offset) >> run.shift));
-            if (first > last) {
+            const auto asked = static_cast<Mask>(kAskedLanes<Lanes>.of(offset, run.shift));
+            if (asked == 0) {
                 continue;
             }
-            const auto asked = static_cast<Mask>(((std::uint64_t{2} << last) - 1) &
-                                                 ~((std::uint64_t{1} << first) - 1));
             const Vector index =
                 Bytes::add(spread_base, Bytes::all(static_cast<std::uint8_t>(offset)));
             offered = Bytes::pick(none, asked, index, Bytes::load(rest));
