@@ -23,6 +23,7 @@
 #include "search/shortcuts/earliest_ends.h"
 #include "search/shortcuts/first_completions.h"
 #include "search/shortcuts/fit_index.h"
+#include "search/shortcuts/given_back_memory.h"
 #include "search/shortcuts/grid_reach.h"
 #include "search/shortcuts/grouped_completions.h"
 #include "search/shortcuts/same_entries.h"
@@ -231,6 +232,19 @@ void are_the_plain_searchs_first_for_every_end(const ListCase& c) {
         ASSERT_TRUE(grouped.complete()) << describe(entries, total);
         tables += grouped.tables();
         searches += check_answers(grouped, list, total, true, describe(entries, total));
+        if (c.little_memory && bytes_in_use() != 0) {
+            // With room in the run for more, each group's table takes twice
+            // the memory: fewer tables, the same answers. With none, the
+            // memory alone.
+            const GroupedCompletions roomier(list, fit, same, grid, total, 2 * period, memory,
+                                             bytes_in_use() + 4 * memory);
+            ASSERT_TRUE(roomier.complete()) << describe(entries, total);
+            EXPECT_LT(roomier.tables(), grouped.tables()) << describe(entries, total);
+            check_answers(roomier, list, total, true, describe(entries, total));
+            const GroupedCompletions held(list, fit, same, grid, total, 2 * period, memory,
+                                          bytes_in_use() / 2);
+            EXPECT_EQ(held.tables(), grouped.tables()) << describe(entries, total);
+        }
     }
     EXPECT_EQ(tried, lists);
     EXPECT_GT(searches, 0U);

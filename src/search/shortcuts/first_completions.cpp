@@ -44,12 +44,20 @@ constexpr std::size_t kWideSuffixTableMemory = std::size_t{20} << 20;
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // The tables of the searches worked out all together take at most this
 // much (so that with what the run keeps beside them it stays within 64
-// MB); a grid whose cells (SlimEarliestEnds::kBytesPerCell each on cells
-// of 28 lanes, or CloseEarliestEnds::kBytesPerCell on cells of 22,
-// whatever their changes) would take more than a third of it leaves too
-// little for the changes. A branch looked at one by one costs about as much as this many
-// rows of them.
+// MB), unless the run keeps little (kMostGroupedRun); a grid whose cells
+// (SlimEarliestEnds::kBytesPerCell each on cells of 28 lanes, or
+// CloseEarliestEnds::kBytesPerCell on cells of 22, whatever their changes)
+// would take more than a third of it leaves too little for the changes. A
+// branch looked at one by one costs about as much as this many rows of
+// them.
 constexpr std::size_t kGroupedMemory = std::size_t{38} << 20;
+// A group's tables may take more while the run holds little beside them
+// (the completions found so far, mostly): up to twice as much, as long as
+// the allocator then holds at most this much with them. The tables take up
+// to some 8 MiB more than they count while they are worked out (measured on
+// invoices, evenly spread amounts and prices), which kept the runs measured
+// within 61 MiB, 64 MB.
+constexpr std::size_t kMostGroupedRun = std::size_t{52} << 20;
 constexpr double kRowsPerBranch = 22.0;
 // A range worked on in a reachability table costs about this much of a branch.
 constexpr double kRangesPerBranch = 20.0;
@@ -481,7 +489,7 @@ void FirstCompletions::consider_grouped(std::size_t start) {
     fruitless_ = fresh_fruitless();
     const auto grouped_on = [this, start](const auto& grid) {
         return std::make_unique<GroupedCompletions>(list_, fit_, same_, grid, largest_, start + 1,
-                                                    kGroupedMemory);
+                                                    kGroupedMemory, kMostGroupedRun);
     };
     grouped_ = cells_.usable() ? grouped_on(cells_) : grouped_on(close_cells_);
     if (!grouped_->answers_any()) {

@@ -29,6 +29,15 @@ void give_back_freed_memory() {
 #endif
 }
 
+std::size_t bytes_in_use() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#else
+    return 0;
+#endif
+}
+
 namespace {
 
 bool pages_given_back = true;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "search/shortcuts/earliest_ends.h"
+#include "search/shortcuts/given_back_memory.h"
 #include "search/tolerant_compare.h"
 
 namespace {
@@ -23,7 +24,8 @@ constexpr std::size_t kNarrowest = 4;
 template <typename Grid>
 GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& fit,
                                        const SameEntries& same, const Grid& grid, float total,
-                                       std::size_t below, std::size_t memory)
+                                       std::size_t below, std::size_t memory,
+                                       std::size_t most_memory)
     : list_(list), fit_(fit), same_(same) {
     const std::size_t period = list.period();
     const std::size_t positions = 2 * period;
@@ -86,7 +88,7 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
             continue;
         }
         const std::function<std::size_t(std::size_t)> bottoms = bottom_of;
-        const Group group{*list.entries, total, lo, hi, memory, bottoms};
+        const Group group{*list.entries, total, lo, hi, group_memory(memory, most_memory), bottoms};
         Worked worked;
         if (lanes == BroadCellGrid::kLanes) {
             worked = begin_group(*rungs.broad, group, rungs);
@@ -115,10 +117,24 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
         }
         width = hi - worked.lo;
         hi = worked.lo;
-        if (worked.bytes < memory / 4) {
+        if (worked.bytes < group.memory / 4) {
             width = std::min(kWidestGroup, 2 * width);
         }
     }
+}
+
+std::size_t GroupedCompletions::group_memory(std::size_t memory, std::size_t most_memory) {
+    if (most_memory == 0) {
+        return memory;
+    }
+    // What the tables before gave back, returned to the system first, so
+    // that the run holds what the allocator counts.
+    give_back_freed_memory();
+    const std::size_t used = bytes_in_use();
+    if (used == 0 || used + memory >= most_memory) {
+        return memory;
+    }
+    return std::min(most_memory - used, 2 * memory);
 }
 
 template <typename Grid>
@@ -328,10 +344,10 @@ const std::vector<FirstCompletion>* GroupedCompletions::find(float amount, std::
 
 template GroupedCompletions::GroupedCompletions(const StoredList&, const FitIndex&,
                                                 const SameEntries&, const SlimCellGrid&, float,
-                                                std::size_t, std::size_t);
+                                                std::size_t, std::size_t, std::size_t);
 template GroupedCompletions::GroupedCompletions(const StoredList&, const FitIndex&,
                                                 const SameEntries&, const CellGrid&, float,
-                                                std::size_t, std::size_t);
+                                                std::size_t, std::size_t, std::size_t);
 template GroupedCompletions::GroupedCompletions(const StoredList&, const FitIndex&,
                                                 const SameEntries&, const CloseCellGrid&, float,
-                                                std::size_t, std::size_t);
+                                                std::size_t, std::size_t, std::size_t);

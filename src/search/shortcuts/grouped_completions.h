@@ -52,11 +52,15 @@ class GroupedCompletions {
     // The searches of the whole passes over `list` (no entry negative, all
     // on the grid's points; `same` links its equal entries) for `total`, after every position below
     // `below - 1`: those whose windows start below `below`. The tables take
-    // about `memory` bytes at most.
+    // about `memory` bytes at most; given `most_memory`, a group's table may
+    // take more, up to twice that, as long as the allocator then holds no
+    // more than `most_memory` bytes with it (bytes_in_use() before the
+    // group).
     // On cells of 28 lanes (SlimCellGrid), 56 (CellGrid) or 22 (CloseCellGrid).
     template <typename Grid>
     GroupedCompletions(const StoredList& list, const FitIndex& fit, const SameEntries& same,
-                       const Grid& grid, float total, std::size_t below, std::size_t memory);
+                       const Grid& grid, float total, std::size_t below, std::size_t memory,
+                       std::size_t most_memory = 0);
 
     // Whether every search is worked out here, and whether any is.
     bool complete() const;
@@ -148,6 +152,9 @@ class GroupedCompletions {
         std::unique_ptr<BroadCellGrid> own_broad;
     };
     // What one group's table needs.
+    // The memory of the next group's table: `memory`, or more as
+    // `most_memory` leaves room (see the constructor).
+    static std::size_t group_memory(std::size_t memory, std::size_t most_memory);
     struct Group {
         const std::vector<float>& entries;
         float total;
