@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::size_t kBlock = std::size_t{8} << 20;
 
+// Where a block held is shown to the world, so that the compilers make it
+// though nothing reads it.
+void* volatile shown = nullptr;
+
 // The bytes in use while `make()` is held, and after it is freed, beside
 // those before.
 template <typename Make>
@@ -22,8 +26,10 @@ void counts_while_held(Make make) {
         GTEST_SKIP() << "this allocator does not tell";
     }
     auto held = make();
+    shown = &held;
     const std::size_t during = bytes_in_use();
     held = decltype(held)();
+    shown = nullptr;
     const std::size_t after = bytes_in_use();
     EXPECT_GE(during, before + kBlock);
     EXPECT_LT(after, during - kBlock / 2);
