@@ -22,11 +22,13 @@
 // because an amount strayed from the grid's lanes goes on from the start it
 // got to on cells of more lanes (cell_grid.h: from 28 to 56 and then 64),
 // where the grid allows them, and the groups below begin on those. One that
-// strays even so answers for the windows from the start it got to: the searches of its group that
-// start below are left to first_completions.h, and the groups below go on while such a table leaves
-// any search to answer. When a table gives up for its memory, so does this, and every search not
-// yet worked out is left to first_completions.h. Covered by tests/grouped_completions_test.cpp
-// (against the plain search) and, through the search, tests/differential_test.cpp.
+// strays even so answers for the windows from the start it got to: the
+// searches of its group that start below are left to first_completions.h,
+// and the groups below go on while such a table leaves any search to
+// answer. When a table gives up for its memory, so does this, and every
+// search not yet worked out is left to first_completions.h. Covered by
+// tests/grouped_completions_test.cpp (against the plain search) and,
+// through the search, tests/differential_test.cpp.
 #pragma once
 
 #include <cstddef>
@@ -50,13 +52,13 @@ class GroupedCompletions {
     static constexpr std::size_t kWidestGroup = 253;
 
     // The searches of the whole passes over `list` (no entry negative, all
-    // on the grid's points; `same` links its equal entries) for `total`, after every position below
-    // `below - 1`: those whose windows start below `below`. The tables take
-    // about `memory` bytes at most; given `most_memory`, a group's table may
-    // take more, up to twice that, as long as the allocator then holds no
-    // more than `most_memory` bytes with it (bytes_in_use() before the
-    // group).
-    // On cells of 28 lanes (SlimCellGrid), 56 (CellGrid) or 22 (CloseCellGrid).
+    // on the grid's points; `same` links its equal entries) for `total`,
+    // after every position below `below - 1`: those whose windows start
+    // below `below`. The tables take about `memory` bytes at most; given
+    // `most_memory`, a group's table may take more, up to twice that, as
+    // long as the allocator then holds no more than `most_memory` bytes
+    // with it (bytes_in_use() before the group). On cells of 28 lanes
+    // (SlimCellGrid), 56 (CellGrid) or 22 (CloseCellGrid).
     template <typename Grid>
     GroupedCompletions(const StoredList& list, const FitIndex& fit, const SameEntries& same,
                        const Grid& grid, float total, std::size_t below, std::size_t memory,
