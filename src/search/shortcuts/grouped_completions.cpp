@@ -303,14 +303,12 @@ void GroupedCompletions::run(Search& search, const EarliestEndsOf<Grid>& table, 
                                         fit_bound(rest)});
             }
         } else if (nearly_equal(number, amount)) {
-            FirstCompletion completion;
-            completion.lowest_end = i + 1;
-            completion.highest_end = search.end;
+            taken_.clear();
             for (std::size_t k = 1; k < search.nodes.size(); ++k) {
-                completion.positions.push_back(search.nodes[k].start - 1);
+                taken_.push_back(search.nodes[k].start - 1);
             }
-            completion.positions.push_back(static_cast<std::uint32_t>(i));
-            search.found.push_back(std::move(completion));
+            taken_.push_back(static_cast<std::uint32_t>(i));
+            search.found.add(i + 1, search.end, taken_);
             search.end = static_cast<std::uint32_t>(i);
         }
     }
@@ -339,7 +337,8 @@ const std::vector<FirstCompletion>* GroupedCompletions::find(float amount, std::
         search.lowest_end != lowest_end || search.highest_end != highest_end || !search.finished) {
         return nullptr;
     }
-    return &search.found;
+    search.found.unpack(unpacked_);
+    return &unpacked_;
 }
 
 template GroupedCompletions::GroupedCompletions(const StoredList&, const FitIndex&,

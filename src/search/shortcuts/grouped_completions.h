@@ -40,6 +40,7 @@
 #include "search/shortcuts/cell_grid.h"
 #include "search/shortcuts/first_completion.h"
 #include "search/shortcuts/fit_index.h"
+#include "search/shortcuts/packed_completions.h"
 #include "search/shortcuts/same_entries.h"
 #include "search/shortcuts/stored_lists.h"
 
@@ -71,6 +72,7 @@ class GroupedCompletions {
     // The completions of the search for `amount` from `start` for the ends
     // lowest_end to highest_end, highest first, as FirstCompletions::find
     // gives them; null when that is not one of the searches worked out here.
+    // They stay valid until the next call.
     const std::vector<FirstCompletion>* find(float amount, std::size_t start,
                                              std::size_t lowest_end, std::size_t highest_end) const;
 
@@ -106,7 +108,7 @@ class GroupedCompletions {
         bool finished = false;
         bool left = false;  // to the searches one by one
         std::vector<Node> nodes;
-        std::vector<FirstCompletion> found;
+        PackedCompletions found;
     };
     // The end the search is at, or starts from.
     static std::size_t current_end(const Search& search) {
@@ -187,4 +189,8 @@ class GroupedCompletions {
     std::vector<Search> searches_;
     // Per start of a window, its search in searches_ (or none).
     std::vector<std::uint32_t> search_at_;
+    // The positions of a completion as it is packed, and the completions
+    // of the search asked for last, unpacked.
+    std::vector<std::uint32_t> taken_;
+    mutable std::vector<FirstCompletion> unpacked_;
 };
