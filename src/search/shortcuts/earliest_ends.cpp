@@ -304,6 +304,7 @@ void EarliestEndsOf<Grid>::sweep(std::size_t memory, const Bottoms& bottom_of,
     }
     // What the sweep took, as its memory was counted.
     swept_bytes_ = fixed + 2 * record_count_;
+    swept_fixed_ = fixed;
     if (outcome_ == Outcome::kStrayed && may_widen) {
         widens_ = true;  // what it swept stays, for the wider table
         return;
@@ -359,12 +360,15 @@ bool EarliestEndsOf<Grid>::count_records() {
     // Room past the last cell for the reads of records_below().
     lane_records_.assign(grid_.cells() * kLabelled + 64, 0);
     std::vector<std::uint16_t> counts(kBlockCells * kLabelled);
+    fixed_records_ = 0;
     for (std::size_t k = 0; k < blocks_.size(); ++k) {
         std::fill(counts.begin(), counts.end(), 0);
         for_each_logged(
             blocks_[k],
-            [&counts](std::size_t within, std::size_t lane, std::uint8_t, std::size_t steps) {
+            [this, &counts](std::size_t within, std::size_t lane, std::uint8_t label,
+                            std::size_t steps) {
                 std::uint16_t& count = counts[within * kLabelled + lane];
+                fixed_records_ += count == 0 || label == 0 ? 1 : 0;
                 count = static_cast<std::uint16_t>(count + (steps >= 256 ? 2 : 1));
             },
             [](std::size_t, std::size_t) {});
@@ -404,6 +408,11 @@ std::size_t EarliestEndsOf<Grid>::records_below(std::size_t cell, std::size_t la
     }
     return sum;
 #endif
+}
+
+template <typename Grid>
+std::size_t EarliestEndsOf<Grid>::fixed_bytes() const {
+    return answers() ? swept_fixed_ + 2 * fixed_records_ : 0;
 }
 
 template <typename Grid>

@@ -18,6 +18,8 @@ namespace {
 constexpr std::uint32_t kNone = UINT32_MAX;
 // Ends per group at least: splitting a group further is not worth it.
 constexpr std::size_t kNarrowest = 4;
+// The share of its memory the next group's table is meant to fill.
+constexpr double kFilled = 0.85;
 
 }  // namespace
 
@@ -115,12 +117,32 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
             // the lower ends, with their longer windows, would stray as soon.
             return;
         }
-        width = hi - worked.lo;
+        width = next_width(worked, hi - worked.lo, group.memory);
         hi = worked.lo;
-        if (worked.bytes < group.memory / 4) {
-            width = std::min(kWidestGroup, 2 * width);
-        }
     }
+}
+
+std::size_t GroupedCompletions::next_width(const Worked& worked, std::size_t width,
+                                           std::size_t memory) {
+    if (worked.fixed_bytes == 0 || worked.bytes <= worked.fixed_bytes) {
+        // Too little known of what the ends took: twice as many when the
+        // table took little of its memory.
+        return worked.bytes < memory / 4 ? std::min(kWidestGroup, 2 * width) : width;
+    }
+    // The next table takes about as much whatever its ends, and about as
+    // much for each end: as many ends as then fill most of the memory, up
+    // to twice as many. Fewer are left to the table itself, which keeps
+    // fewer when its memory runs out (the changes of the tables of one list
+    // vary by a fifth and more from group to group).
+    const double per_end =
+        static_cast<double>(worked.bytes - worked.fixed_bytes) / static_cast<double>(width);
+    const double room =
+        kFilled * static_cast<double>(memory) - static_cast<double>(worked.fixed_bytes);
+    const double fit = std::min(room / per_end, static_cast<double>(2 * width));
+    if (!(fit > static_cast<double>(width))) {
+        return width;
+    }
+    return std::min(kWidestGroup, static_cast<std::size_t>(fit));
 }
 
 std::size_t GroupedCompletions::group_memory(std::size_t memory, std::size_t most_memory) {
@@ -238,6 +260,7 @@ GroupedCompletions::Worked GroupedCompletions::run_group(const EarliestEndsOf<Gr
     Worked worked;
     worked.lo = table.lo();
     worked.bytes = table.bytes();
+    worked.fixed_bytes = table.fixed_bytes();
     worked.strayed = table.outcome() == EarliestEndsOf<Grid>::Outcome::kStrayed;
     for (Search& search : searches_) {
         const std::size_t end = current_end(search);

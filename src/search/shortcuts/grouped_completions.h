@@ -17,8 +17,10 @@
 // The table of one group of ends holds a byte per amount and start, and
 // every change of it; so the ends are taken a group at a time, from the
 // highest down. Each search runs while its end lies in the group, and waits
-// for the next group once it falls below. A group whose table would keep
-// more changes than the memory allows is split in two. A table that stops
+// for the next group once it falls below. Each group takes as many ends as
+// the table before it tells the memory holds (what a table takes whatever
+// its ends, and what each end adds); a group whose table would keep more
+// changes than the memory allows is split in two. A table that stops
 // because an amount strayed from the grid's lanes goes on from the start it
 // got to on cells of more lanes (cell_grid.h: from 28 to 56 and then 64),
 // where the grid allows them, and the groups below begin on those. One that
@@ -115,13 +117,15 @@ class GroupedCompletions {
         return search.begun ? search.end : search.highest_end;
     }
     // What a group's table was: the lowest of the ends it kept, about how
-    // many bytes it took, whether it strayed, and whether any search ran
-    // with it; the lanes of its cells, and whether it ran out of memory
-    // (after a table of the lanes `from_lanes` went on on them, or as the
-    // first of its group).
+    // many bytes it took (and how many of them it would have taken with
+    // any ends: EarliestEndsOf::fixed_bytes), whether it strayed, and
+    // whether any search ran with it; the lanes of its cells, and whether
+    // it ran out of memory (after a table of the lanes `from_lanes` went
+    // on on them, or as the first of its group).
     struct Worked {
         std::size_t lo = 0;
         std::size_t bytes = 0;
+        std::size_t fixed_bytes = 0;
         bool strayed = false;
         bool ran = false;
         int lanes = 0;
@@ -159,6 +163,9 @@ class GroupedCompletions {
     // The memory of the next group's table: `memory`, or more as
     // `most_memory` leaves room (see the constructor).
     static std::size_t group_memory(std::size_t memory, std::size_t most_memory);
+    // The ends of the next group's table, after one of `width` ends that
+    // had `memory`.
+    static std::size_t next_width(const Worked& worked, std::size_t width, std::size_t memory);
     struct Group {
         const std::vector<float>& entries;
         float total;
