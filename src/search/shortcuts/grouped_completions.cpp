@@ -78,13 +78,13 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
             }
             return bottom;
         };
-        // The ends left below a group: when fewer than half as many as it
-        // has, it takes them too (and keeps fewer, should its memory not
-        // hold them).
-        std::size_t lo = std::max(hi > width ? hi - width : 0, lowest - 1);
-        if (2 * (lo - (lowest - 1)) < width) {
-            lo = std::max(hi > kWidestGroup ? hi - kWidestGroup : 0, lowest - 1);
-        }
+        // The ends left are spread evenly over as many groups as they need
+        // at `width` ends a group: a last group of a few ends would cost a
+        // table as much as the others, and one wider than the memory holds
+        // would run out of it.
+        const std::size_t left = hi - (lowest - 1);
+        const std::size_t groups = (left + width - 1) / width;
+        const std::size_t lo = hi - (left + groups - 1) / groups;
         if (bottom_of(lo) == hi) {
             hi = lo;
             continue;
