@@ -360,15 +360,13 @@ bool EarliestEndsOf<Grid>::count_records() {
     // Room past the last cell for the reads of records_below().
     lane_records_.assign(grid_.cells() * kLabelled + 64, 0);
     std::vector<std::uint16_t> counts(kBlockCells * kLabelled);
-    fixed_records_ = 0;
+    std::size_t changing = 0;  // lanes that change at all
     for (std::size_t k = 0; k < blocks_.size(); ++k) {
         std::fill(counts.begin(), counts.end(), 0);
         for_each_logged(
             blocks_[k],
-            [this, &counts](std::size_t within, std::size_t lane, std::uint8_t label,
-                            std::size_t steps) {
+            [&counts](std::size_t within, std::size_t lane, std::uint8_t, std::size_t steps) {
                 std::uint16_t& count = counts[within * kLabelled + lane];
-                fixed_records_ += count == 0 || label == 0 ? 1 : 0;
                 count = static_cast<std::uint16_t>(count + (steps >= 256 ? 2 : 1));
             },
             [](std::size_t, std::size_t) {});
@@ -380,8 +378,11 @@ bool EarliestEndsOf<Grid>::count_records() {
                 return false;
             }
             records[place] = static_cast<std::uint8_t>(counts[place]);
+            changing += counts[place] != 0 ? 1 : 0;
         }
     }
+    // A lane's first change, and mostly one to 0.
+    fixed_records_ = 2 * changing;
     return true;
 }
 

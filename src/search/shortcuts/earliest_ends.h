@@ -125,10 +125,10 @@ class EarliestEndsOf {
     // as it keeps them once worked out.
     std::size_t bytes() const;
     // About how many of those a table of the same cells and starts would
-    // take whatever its ends: what its cells and starts take, and each
-    // lane's first change and its change to 0 (a table of few ends keeps
-    // about those for every lane completable at all). 0 for a table that
-    // answers nothing.
+    // take whatever its ends: what its cells and starts take, and two
+    // changes for each lane that changes at all (a table of few ends keeps
+    // its first change and one to 0 for about every lane completable at
+    // all). 0 for a table that answers nothing.
     std::size_t fixed_bytes() const;
 
     // Whether the search for `amount` in [start, end) completes a
@@ -284,7 +284,7 @@ class EarliestEndsOf {
     std::size_t record_count_ = 0;
     std::size_t swept_bytes_ = 0;
     std::size_t swept_fixed_ = 0;
-    std::size_t fixed_records_ = 0;  // first changes and changes to 0, once counted
+    std::size_t fixed_records_ = 0;  // two for each lane that changes, once counted
     // The labels as the sweep goes, a row per cell and a row of none before
     // and after them.
     std::vector<std::uint8_t> labels_;
