@@ -223,13 +223,14 @@ EarliestEndsOf<Grid>::EarliestEndsOf(const Grid& grid, EarliestEndsOf<Narrower>&
         auto& from = narrower.blocks_[k];
         Block& block = blocks_[k];
         // The records of the start it strayed at are dropped.
-        const std::size_t kept = from.after_start.empty() ? 0 : from.after_start.back();
+        const std::size_t kept = from.swept;
         block.log = std::move(from.log);
         block.log.resize((kept + kChunkRecords - 1) / kChunkRecords);
         block.logged = kept;
         block.log_room = block.log.size() * kChunkRecords - kept;
         block.log_end = block.log_room == 0 ? nullptr : record_at(block.log, kept);
-        block.after_start = std::move(from.after_start);
+        block.per_start = std::move(from.per_start);
+        block.swept = kept;
         record_count_ += kept;
         for (std::size_t r = 0; r < kept; ++r) {
             std::uint8_t* record = record_at(block.log, r);
@@ -248,9 +249,9 @@ void EarliestEndsOf<Grid>::sweep(std::size_t memory, const Bottoms& bottom_of,
                                  std::size_t narrowest, bool may_widen) {
     std::size_t bottom = bottom_of(lo_);
     // Per cell, kBytesPerCell; per block and start, how many records it
-    // had. Two bytes a record.
+    // had, in two bytes. Two bytes a record.
     const std::size_t fixed =
-        grid_.cells() * kBytesPerCell + blocks_.size() * (hi_ - bottom) * sizeof(std::uint32_t);
+        grid_.cells() * kBytesPerCell + blocks_.size() * (hi_ - bottom) * sizeof(std::uint16_t);
     if (fixed >= memory) {
         outcome_ = Outcome::kTooManyChanges;
         return;
@@ -298,7 +299,8 @@ void EarliestEndsOf<Grid>::sweep(std::size_t memory, const Bottoms& bottom_of,
         }
         lowest_start_ = position;
         for (Block& block : blocks_) {
-            block.after_start.push_back(static_cast<std::uint32_t>(block.logged));
+            block.per_start.push_back(static_cast<std::uint16_t>(block.logged - block.swept));
+            block.swept = block.logged;
             block.cursor = kBlockCells;
         }
     }
@@ -422,7 +424,7 @@ std::size_t EarliestEndsOf<Grid>::bytes() const {
                        lane_records_.size();
     for (const Block& block : blocks_) {
         kept += (block.log.size() + block.kept.size()) * 2 * kChunkRecords +
-                block.after_start.size() * sizeof(std::uint32_t);
+                block.per_start.size() * sizeof(std::uint16_t);
     }
     return std::max(kept, swept_bytes_);
 }
@@ -626,8 +628,8 @@ void EarliestEndsOf<Grid>::for_each_logged(const Block& block, Change&& change, 
     last_step_.assign(kBlockCells * Grid::kLabelledLanes, 0);
     std::uint16_t* const last_step = last_step_.data();
     std::size_t from = 0;
-    for (std::size_t step = 1; step <= block.after_start.size(); ++step) {
-        const std::size_t to = block.after_start[step - 1];
+    for (std::size_t step = 1; step <= block.per_start.size(); ++step) {
+        const std::size_t to = from + block.per_start[step - 1];
         for_each_change(block, from, to,
                         [&](std::size_t within, std::size_t lane, std::uint8_t label) {
                             std::uint16_t& last = last_step[within * Grid::kLabelledLanes + lane];
@@ -784,7 +786,7 @@ void EarliestEndsOf<Grid>::keep_changes(Block& block, std::size_t first_cell) {
             }
         });
     block.log = Chunks();
-    block.after_start = std::vector<std::uint32_t>();
+    block.per_start = std::vector<std::uint16_t>();
 }
 
 template <typename Grid>
@@ -808,6 +810,7 @@ void EarliestEndsOf<Grid>::narrow(std::size_t width) {
     for (Block& block : blocks_) {
         std::fill(labels.begin(), labels.end(), kNone);
         std::size_t written = 0;
+        std::size_t before = 0;  // what the starts before took
         const auto record = [&](std::size_t first, std::uint8_t second) {
             std::uint8_t* at = record_at(block.log, written++);
             at[0] = static_cast<std::uint8_t>(first);
@@ -827,11 +830,13 @@ void EarliestEndsOf<Grid>::narrow(std::size_t width) {
                 ++change_count_;
             },
             [&](std::size_t step, std::size_t) {
-                block.after_start[step - 1] = static_cast<std::uint32_t>(written);
+                block.per_start[step - 1] = static_cast<std::uint16_t>(written - before);
+                before = written;
                 cursor = kBlockCells;
             });
         block.log.resize((written + kChunkRecords - 1) / kChunkRecords);
         block.logged = written;
+        block.swept = written;
         block.log_room = block.log.size() * kChunkRecords - written;
         block.log_end = block.log_room == 0 ? nullptr : record_at(block.log, written);
         record_count_ += written;

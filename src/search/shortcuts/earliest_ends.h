@@ -165,8 +165,9 @@ class EarliestEndsOf {
     static constexpr std::size_t kBlockCells = 256;
 
     // One block of cells: its changes in the order they happened, and how
-    // many records they took after each start; then the same kept lane by
-    // lane, the latest start first. Two bytes a record, in chunks of the
+    // many records each start's took (a start's changes of a block's 256
+    // cells and the records between them take fewer than 2^16); then the
+    // same kept lane by lane, the latest start first. Two bytes a record, in chunks of the
     // same size, so that the chunks the log gives back are those the kept
     // changes take.
     //
@@ -186,6 +187,10 @@ class EarliestEndsOf {
     static constexpr std::uint8_t kSkip = 63;
     static constexpr std::uint8_t kPad = 62;
     static_assert(Grid::kLabelledLanes <= kPad, "a change's lane reads as no pad or skip");
+    // A start's records of a block: a change of each lane at most, a skip
+    // before each, and a pad at the end of each chunk.
+    static_assert(2 * kBlockCells * (Grid::kLabelledLanes + 1) < std::size_t{1} << 16,
+                  "a start's records of a block are told in 16 bits");
     static constexpr std::uint8_t kFar = 0xFF;
     using Chunks = std::vector<std::unique_ptr<std::uint8_t[]>>;
     struct Block {
@@ -194,7 +199,8 @@ class EarliestEndsOf {
         std::size_t log_room = 0;         // and how many more it holds
         std::size_t logged = 0;
         std::size_t cursor = kBlockCells;  // the cell of the start's last change
-        std::vector<std::uint32_t> after_start;
+        std::vector<std::uint16_t> per_start;
+        std::size_t swept = 0;  // the records of the starts per_start tells
         Chunks kept;
     };
     static std::uint8_t* record_at(const Chunks& chunks, std::size_t k) {
