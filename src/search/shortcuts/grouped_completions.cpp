@@ -83,7 +83,8 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
         // table as much as the others, and one wider than the memory holds
         // would run out of it.
         const std::size_t left = hi - (lowest - 1);
-        const std::size_t groups = (left + width - 1) / width;
+        const std::size_t per_group = std::max<std::size_t>(width, 1);
+        const std::size_t groups = std::max<std::size_t>((left + per_group - 1) / per_group, 1);
         const std::size_t lo = hi - (left + groups - 1) / groups;
         if (bottom_of(lo) == hi) {
             hi = lo;
