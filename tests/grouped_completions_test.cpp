@@ -425,6 +425,41 @@ TEST(GroupedCompletions, TakeThePlaceOfAFirstTableThatWouldCostTooMuch) {
     }
 }
 
+// The width of the next group: as many ends as fill 85% of the memory
+// beside what a table takes whatever its ends, at what each end took the
+// table before; never fewer ends than it had, at most twice as many and
+// the widest group. Where that is not known, twice as many when the table
+// took under a quarter of its memory.
+TEST(GroupedCompletions, MakeEachGroupAsWideAsTheMemoryHolds) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    struct Case {
+        std::size_t bytes;
+        std::size_t fixed_bytes;
+        std::size_t width;
+        std::size_t memory;
+        std::size_t next;
+    };
+    const Case cases[] = {
+        // 30 MiB whatever the ends, 1 MiB an end, 85 of 100 MiB: 55 ends.
+        {42 * kMiB, 30 * kMiB, 12, 100 * kMiB, 24},
+        {42 * kMiB, 30 * kMiB, 40, 100 * kMiB, 80},
+        {70 * kMiB, 30 * kMiB, 40, 100 * kMiB, 55},
+        // Already past what the memory holds: the table itself keeps fewer.
+        {95 * kMiB, 30 * kMiB, 40, 100 * kMiB, 40},
+        // Past the widest group.
+        {11 * kMiB, 10 * kMiB, 200, 100 * kMiB, GroupedCompletions::kWidestGroup},
+        // Not known.
+        {20 * kMiB, 0, 40, 100 * kMiB, 80},
+        {30 * kMiB, 0, 40, 100 * kMiB, 40},
+        {20 * kMiB, 20 * kMiB, 200, 100 * kMiB, GroupedCompletions::kWidestGroup},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GroupedCompletions::next_width(c.bytes, c.fixed_bytes, c.width, c.memory), c.next)
+            << c.bytes / kMiB << " MiB, " << c.fixed_bytes / kMiB << " MiB fixed, " << c.width
+            << " ends, " << c.memory / kMiB << " MiB";
+    }
+}
+
 // The whole program with every list's passes worked out all together, for
 // the lists that can be.
 class Grouped : public testing::Test {

@@ -118,27 +118,25 @@ GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& f
             // the lower ends, with their longer windows, would stray as soon.
             return;
         }
-        width = next_width(worked, hi - worked.lo, group.memory);
+        width = next_width(worked.bytes, worked.fixed_bytes, hi - worked.lo, group.memory);
         hi = worked.lo;
     }
 }
 
-std::size_t GroupedCompletions::next_width(const Worked& worked, std::size_t width,
-                                           std::size_t memory) {
-    if (worked.fixed_bytes == 0 || worked.bytes <= worked.fixed_bytes) {
+std::size_t GroupedCompletions::next_width(std::size_t bytes, std::size_t fixed_bytes,
+                                           std::size_t width, std::size_t memory) {
+    if (fixed_bytes == 0 || bytes <= fixed_bytes) {
         // Too little known of what the ends took: twice as many when the
         // table took little of its memory.
-        return worked.bytes < memory / 4 ? std::min(kWidestGroup, 2 * width) : width;
+        return bytes < memory / 4 ? std::min(kWidestGroup, 2 * width) : width;
     }
     // The next table takes about as much whatever its ends, and about as
     // much for each end: as many ends as then fill most of the memory, up
     // to twice as many. Fewer are left to the table itself, which keeps
     // fewer when its memory runs out (the changes of the tables of one list
     // vary by a fifth and more from group to group).
-    const double per_end =
-        static_cast<double>(worked.bytes - worked.fixed_bytes) / static_cast<double>(width);
-    const double room =
-        kFilled * static_cast<double>(memory) - static_cast<double>(worked.fixed_bytes);
+    const double per_end = static_cast<double>(bytes - fixed_bytes) / static_cast<double>(width);
+    const double room = kFilled * static_cast<double>(memory) - static_cast<double>(fixed_bytes);
     const double fit = std::min(room / per_end, static_cast<double>(2 * width));
     if (!(fit > static_cast<double>(width))) {
         return width;

@@ -78,6 +78,12 @@ class GroupedCompletions {
     const std::vector<FirstCompletion>* find(float amount, std::size_t start,
                                              std::size_t lowest_end, std::size_t highest_end) const;
 
+    // The ends of the next group's table, after one of `width` ends that
+    // had `memory` and took `bytes`, `fixed_bytes` of them whatever its
+    // ends (EarliestEndsOf::fixed_bytes; 0 when not known).
+    static std::size_t next_width(std::size_t bytes, std::size_t fixed_bytes, std::size_t width,
+                                  std::size_t memory);
+
     // How many tables were worked out, and how many of them on cells of
     // more lanes.
     std::size_t tables() const {
@@ -163,9 +169,6 @@ class GroupedCompletions {
     // The memory of the next group's table: `memory`, or more as
     // `most_memory` leaves room (see the constructor).
     static std::size_t group_memory(std::size_t memory, std::size_t most_memory);
-    // The ends of the next group's table, after one of `width` ends that
-    // had `memory`.
-    static std::size_t next_width(const Worked& worked, std::size_t width, std::size_t memory);
     struct Group {
         const std::vector<float>& entries;
         float total;
