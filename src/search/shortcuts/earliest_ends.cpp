@@ -249,7 +249,7 @@ void EarliestEndsOf<Grid>::sweep(std::size_t memory, const Bottoms& bottom_of,
                                  std::size_t narrowest, bool may_widen) {
     std::size_t bottom = bottom_of(lo_);
     // Per cell, kBytesPerCell; per block and start, how many records it
-    // had, in two bytes. Two bytes a record.
+    // had, in two bytes; two bytes a record.
     const std::size_t fixed =
         grid_.cells() * kBytesPerCell + blocks_.size() * (hi_ - bottom) * sizeof(std::uint16_t);
     if (fixed >= memory) {

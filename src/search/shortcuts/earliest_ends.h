@@ -167,9 +167,9 @@ class EarliestEndsOf {
     // One block of cells: its changes in the order they happened, and how
     // many records each start's took (a start's changes of a block's 256
     // cells and the records between them take fewer than 2^16); then the
-    // same kept lane by lane, the latest start first. Two bytes a record, in chunks of the
-    // same size, so that the chunks the log gives back are those the kept
-    // changes take.
+    // same kept lane by lane, the latest start first. Two bytes a record,
+    // in chunks of the same size, so that the chunks the log gives back
+    // are those the kept changes take.
     //
     // The log of a start goes down the block's cells: a record (gap << 6 |
     // lane - kFirstLabelled, label) is a change of that lane in the cell
