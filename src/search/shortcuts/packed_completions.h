@@ -26,18 +26,9 @@ class PackedCompletions {
     void add(std::size_t lowest_end, std::size_t highest_end,
              const std::vector<std::uint32_t>& positions);
 
-    bool empty() const {
-        return ends_.empty();
-    }
-
     // The completions in the order they were added, in place of what
     // `completions` held (its vectors are reused).
     void unpack(std::vector<FirstCompletion>& completions) const;
-
-    // The bytes it takes beside itself.
-    std::size_t bytes() const {
-        return ends_.capacity() * sizeof(std::uint32_t) + taken_.capacity();
-    }
 
   private:
     std::vector<std::uint32_t> ends_;  // lowest and highest end of each
