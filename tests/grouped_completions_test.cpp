@@ -440,7 +440,8 @@ TEST(GroupedCompletions, MakeEachGroupAsWideAsTheMemoryHolds) {
         std::size_t next;
     };
     const Case cases[] = {
-        // 30 MiB whatever the ends, 1 MiB an end, 85 of 100 MiB: 55 ends.
+        // 30 MiB whatever the ends and 85 of 100 MiB: at 1 MiB an end 55
+        // ends, but at most twice as many as before; at 0.3 MiB, 183.
         {42 * kMiB, 30 * kMiB, 12, 100 * kMiB, 24},
         {42 * kMiB, 30 * kMiB, 40, 100 * kMiB, 80},
         {70 * kMiB, 30 * kMiB, 40, 100 * kMiB, 55},

@@ -165,10 +165,10 @@ class GroupedCompletions {
         std::unique_ptr<CellGrid> own_cells;
         std::unique_ptr<BroadCellGrid> own_broad;
     };
-    // What one group's table needs.
     // The memory of the next group's table: `memory`, or more as
     // `most_memory` leaves room (see the constructor).
     static std::size_t group_memory(std::size_t memory, std::size_t most_memory);
+    // What one group's table needs.
     struct Group {
         const std::vector<float>& entries;
         float total;
