@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "search/shortcuts/deep_end_tables.h"
 #include "search/shortcuts/first_completions.h"
 #include "support/families.h"
 #include "support/generated_lists.h"
@@ -190,16 +191,19 @@ INSTANTIATE_TEST_SUITE_P(Differential, FamilyOfAmounts, testing::ValuesIn(family
 
 // With negative entries the tables of the last starts before each end (of
 // the amounts completable there, and of those that lead back to a starting
-// level) cover more starts once the searches have done enough work, which
-// lists the reference can search seldom need: here they do from the first
-// branch on.
+// level) cover more starts once the searches have done enough work, and the
+// ends asked about most have tables from further back, which lists the
+// reference can search seldom need: here they do from the first branch on,
+// and after a few dozen.
 class WidenedAtOnce : public testing::Test {
   protected:
     void SetUp() override {
         set_widening_work(0);
+        set_deep_table_work(48, 8);
     }
     void TearDown() override {
         set_widening_work(kWideningWork);
+        set_deep_table_work(kDeepTableBranches, kDeepTableCalls);
     }
 };
 

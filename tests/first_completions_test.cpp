@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dialogue/read_number.h"
+#include "search/shortcuts/deep_end_tables.h"
 #include "search/shortcuts/first_completions.h"
 #include "search/shortcuts/fit_index.h"
 #include "search/shortcuts/stored_lists.h"
@@ -173,6 +174,7 @@ class FirstCompletionsCase : public testing::TestWithParam<ListCase> {};
 struct WideningAsInTheProgram {
     ~WideningAsInTheProgram() {
         set_widening_work(kWideningWork);
+        set_deep_table_work(kDeepTableBranches, kDeepTableCalls);
     }
 };
 
@@ -198,6 +200,9 @@ TEST_P(FirstCompletionsCase, AreThePlainSearchsFirstForEveryEnd) {
         // as in the program.
         const std::size_t widening[] = {0, 3000, kWideningWork};
         set_widening_work(widening[list_number % 3]);
+        // And the ends asked about most have tables from further back after
+        // a few dozen branches, or as in the program.
+        set_deep_table_work(list_number % 2 == 0 ? 32 : kDeepTableBranches, kDeepTableCalls);
         FirstCompletions completions(list, fit, lifts, largest);
         NothingFound nothing;
         const std::size_t positions = 2 * period;

@@ -323,7 +323,8 @@ TEST(ReachTable, CellsLeaveToTheTableWhatTheyCannotHold) {
 // The build gives up once its work goes over the budget, or the ranges it
 // holds over their most, and the table it gives then counts every amount as
 // completable from every start; with the budget its full build took, it is
-// complete.
+// complete. One given up on for its ranges can be built from where it ran
+// out.
 TEST(ReachTable, ATableOverItsBudgetCountsEverythingAsCompletable) {
     std::mt19937_64 random(99);
     for (const Kind kind : {Kind::kCents, Kind::kWhole, Kind::kSigned}) {
@@ -368,6 +369,25 @@ TEST(ReachTable, ATableOverItsBudgetCountsEverythingAsCompletable) {
                                                    &work, 0, nullptr, 1U << 30);
         EXPECT_TRUE(roomy.complete()) << describe(entries);
         EXPECT_EQ(work, full_work);
+
+        // Given up on for holding too many ranges, a table tells the
+        // earliest start it had worked out in full: from there on it fits
+        // in as many, and answers as the full table does.
+        const std::size_t most = full.pieces() / 4;
+        const ReachTable cramped = build_reach_table(entry_at, entries.size(), kEveryKey, full_work,
+                                                     &work, 0, nullptr, most);
+        ASSERT_FALSE(cramped.complete()) << describe(entries);
+        const std::size_t from = cramped.lowest_start();
+        ASSERT_GT(from, 0U) << describe(entries);
+        const ReachTable later = build_reach_table(entry_at, entries.size(), kEveryKey, full_work,
+                                                   &work, from, nullptr, most);
+        ASSERT_TRUE(later.complete()) << describe(entries) << ", from " << from;
+        for (const float amount : amounts_for(entries, true, random)) {
+            for (std::size_t start = from; start <= entries.size(); ++start) {
+                ASSERT_EQ(later.completable(amount, start), full.completable(amount, start))
+                    << describe(entries) << ", amount " << amount << ", start " << start;
+            }
+        }
     }
 }
 
@@ -516,9 +536,41 @@ bool plain_search_lands(const EntryAt& entry_at, float amount, std::size_t start
     return false;
 }
 
+namespace {
+
+// The highest key that a table under `ceiling` from `lowest` works out for
+// each start from there: a search from the lowest start for an amount up to
+// the ceiling looks, after a negative entry, for more than it began with.
+std::vector<FloatKey> ceilings_from(const std::vector<float>& entries, std::size_t lowest,
+                                    FloatKey ceiling) {
+    std::vector<FloatKey> ceilings(lowest + 1, ceiling);
+    for (std::size_t b = lowest; b < entries.size(); ++b) {
+        const float rest = float_of(ceilings.back()) - entries[b];
+        ceilings.push_back(std::isnan(rest) ? ceilings.back()
+                                            : std::max(ceilings.back(), key_of(rest)));
+    }
+    return ceilings;
+}
+
+// Under a ceiling for its lowest start, or none: what a table must answer
+// for `amount` from `start`, given what the plain search does there.
+bool expected_answer(bool plain, float amount, std::size_t start, std::size_t lowest,
+                     const std::vector<FloatKey>& ceilings) {
+    if (start < lowest) {
+        return true;
+    }
+    if (!ceilings.empty() && !std::isnan(amount) && key_of(amount) > ceilings[start]) {
+        return true;  // above what was worked out for the start
+    }
+    return plain;
+}
+
+}  // namespace
+
 // A table of the amounts that lead to a starting level, worked out only for
-// the starts from a lowest one on: exact for those starts against the plain
-// search, and every amount counts from the starts before.
+// the starts from a lowest one on, under a ceiling or none: exact for those
+// starts against the plain search up to each start's ceiling, and every
+// amount counts from the starts before and above the ceiling.
 TEST(ReachTable, AmountsThatLandNearATotalFromTheLastStarts) {
     std::mt19937_64 random(2026);
     for (const Kind kind : {Kind::kSigned, Kind::kExtreme, Kind::kCents, Kind::kCentsAndOdd}) {
@@ -538,18 +590,26 @@ TEST(ReachTable, AmountsThatLandNearATotalFromTheLastStarts) {
                     continue;
                 }
                 const std::size_t lowest = random() % (length + 1);
-                const ReachTable table = build_reach_table(entry_at, length, kEveryKey,
-                                                           std::numeric_limits<std::size_t>::max(),
-                                                           nullptr, lowest, &starting.ranges);
+                const std::vector<float> amounts = amounts_for(entries, true, random);
+                const FloatKey ceiling =
+                    trial % 2 == 0 ? kNoCeiling : key_of(amounts[random() % amounts.size()]);
+                const std::vector<FloatKey> ceilings =
+                    ceiling == kNoCeiling ? std::vector<FloatKey>{}
+                                          : ceilings_from(entries, lowest, ceiling);
+                const ReachTable table = build_reach_table(
+                    entry_at, length, kEveryKey, std::numeric_limits<std::size_t>::max(), nullptr,
+                    lowest, &starting.ranges, std::numeric_limits<std::size_t>::max(), false,
+                    ceiling);
                 ASSERT_TRUE(table.complete());
-                for (const float amount : amounts_for(entries, true, random)) {
+                for (const float amount : amounts) {
                     for (std::size_t start = 0; start <= length; ++start) {
-                        const bool plain =
-                            start < lowest ||
-                            plain_search_lands(entry_at, amount, start, length, total);
+                        const bool plain = expected_answer(
+                            plain_search_lands(entry_at, amount, start, length, total), amount,
+                            start, lowest, ceilings);
                         ASSERT_EQ(table.completable(amount, start), plain)
                             << "entries" << describe(entries) << ", total " << total << ", amount "
-                            << amount << ", start " << start << ", lowest " << lowest;
+                            << amount << ", start " << start << ", lowest " << lowest
+                            << ", ceiling " << float_of(ceiling);
                     }
                 }
             }
@@ -558,8 +618,9 @@ TEST(ReachTable, AmountsThatLandNearATotalFromTheLastStarts) {
 }
 
 // A table of completable amounts worked out only from a lowest start on, as
-// for the last entries before the end of windows with negative entries:
-// exact from there, and every amount counts from the starts before.
+// for the last entries before the end of windows with negative entries,
+// under a ceiling or none: exact from there up to each start's ceiling, and
+// every amount counts from the starts before and above the ceiling.
 TEST(ReachTable, CompletableFromTheLastStarts) {
     std::mt19937_64 random(14);
     for (const Kind kind : {Kind::kSigned, Kind::kCents, Kind::kExtreme}) {
@@ -571,17 +632,24 @@ TEST(ReachTable, CompletableFromTheLastStarts) {
             }
             const auto entry_at = [&entries](std::size_t i) { return entries[i]; };
             const std::size_t lowest = random() % (length + 1);
-            const ReachTable table =
-                build_reach_table(entry_at, length, kEveryKey,
-                                  std::numeric_limits<std::size_t>::max(), nullptr, lowest);
+            const std::vector<float> amounts = amounts_for(entries, true, random);
+            const FloatKey ceiling =
+                trial % 2 == 0 ? kNoCeiling : key_of(amounts[random() % amounts.size()]);
+            const std::vector<FloatKey> ceilings = ceiling == kNoCeiling
+                                                       ? std::vector<FloatKey>{}
+                                                       : ceilings_from(entries, lowest, ceiling);
+            const ReachTable table = build_reach_table(
+                entry_at, length, kEveryKey, std::numeric_limits<std::size_t>::max(), nullptr,
+                lowest, nullptr, std::numeric_limits<std::size_t>::max(), false, ceiling);
             ASSERT_TRUE(table.complete());
-            for (const float amount : amounts_for(entries, true, random)) {
+            for (const float amount : amounts) {
                 for (std::size_t start = 0; start <= length; ++start) {
                     const bool plain =
-                        start < lowest || inner_search_completes(entry_at, amount, start, length);
+                        expected_answer(inner_search_completes(entry_at, amount, start, length),
+                                        amount, start, lowest, ceilings);
                     ASSERT_EQ(table.completable(amount, start), plain)
                         << "entries" << describe(entries) << ", amount " << amount << ", start "
-                        << start << ", lowest " << lowest;
+                        << start << ", lowest " << lowest << ", ceiling " << float_of(ceiling);
                 }
             }
         }

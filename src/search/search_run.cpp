@@ -58,7 +58,14 @@ struct KnownCompletions {
 constexpr std::size_t kReturnStarts = 14;
 constexpr std::size_t kReturnTableMemory = std::size_t{8} << 20;
 constexpr std::size_t kWideReturnStarts = 18;
-constexpr std::size_t kWideReturnTableMemory = std::size_t{12} << 20;
+constexpr std::size_t kWideReturnTableMemory = std::size_t{4} << 20;
+// Tables from further back (deep_end_tables.h) take at most this much. The
+// calls they count are those of searches that the sizes of the negative
+// entries alone could not rule out; a call costs about as much as
+// kRangesPerCall ranges worked on.
+constexpr std::size_t kDeepReturnMemory = std::size_t{8} << 20;
+constexpr std::size_t kMostDeepReturnRun = std::size_t{53} << 20;
+constexpr std::size_t kRangesPerCall = 64;
 
 // Slots for searches below levels that are not whole passes: 64 per entry of
 // the list, up to 2^14.
@@ -81,6 +88,9 @@ struct SearchRun::ListState {
     // the first time it is asked for).
     std::unique_ptr<NearEndTables> returns;
     std::size_t returns_asked = 0;  // how often `returns` has been asked for a table
+    // And for the ends that searches from further back keep entering, of the
+    // amounts they ask about.
+    std::unique_ptr<DeepEndTables> deep_returns;
     std::unique_ptr<FitIndex> fit;
     std::unique_ptr<PassSchedule> passes;
     bool first_pass_settled = false;
@@ -283,7 +293,16 @@ bool SearchRun::can_return_to_start(std::uint32_t list, float rest, std::size_t 
     const double value = static_cast<double>(rest);
     const double steps = static_cast<double>(end - begin) + 2.0;
     const double highest = value + lift + (std::fabs(value) + lift) * steps * 0x1p-22;
-    return !(highest < static_cast<double>(total_) * (1.0 - 0x1p-21));
+    if (highest < static_cast<double>(total_) * (1.0 - 0x1p-21)) {
+        return false;
+    }
+    // A table of a later end, from further back, may tell.
+    if (state.deep_returns) {
+        if (const ReachTable* deep = state.deep_returns->at_or_after(end)) {
+            return deep->completable(rest, begin);
+        }
+    }
+    return true;
 }
 
 std::unique_ptr<SearchRun::ListState> SearchRun::list_state(StoredList list) const {
@@ -393,8 +412,8 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
         return RestOutcome::kNotFound;  // no entries after it: no position to visit
     }
     ListState& state = state_of(call.list);
-    if (!can_return_to_start(call.list, rest, begin, call.end,
-                             returns_near_end(call.list, begin, call.end))) {
+    const ReachTable* returns = returns_near_end(call.list, begin, call.end);
+    if (!can_return_to_start(call.list, rest, begin, call.end, returns)) {
         if (call.whole_pass && close_whole_list(call)) {
             return RestOutcome::kNotFound;  // closed already, once for all passes
         }
@@ -440,6 +459,10 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
         return RestOutcome::kNotFound;
     }
 
+    if (returns == nullptr && state.raises_rests && starting_.found && !std::isnan(rest) &&
+        !nearly_equal(rest, total_)) {
+        count_deep_return(state, rest, begin, call.end);
+    }
     // What is remembered of the same search (see call_memo.h).
     if (!count_memo_lookup()) {
         return RestOutcome::kMustSearch;
@@ -469,6 +492,18 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
         return RestOutcome::kNotFound;  // it would close a combination stored already
     }
     return RestOutcome::kMustSearch;
+}
+
+void SearchRun::count_deep_return(ListState& state, float rest, std::size_t begin,
+                                  std::size_t end) {
+    if (!state.deep_returns) {
+        const StoredList& stored = state.list;
+        state.deep_returns = std::make_unique<DeepEndTables>(
+            [&stored](std::size_t position) { return stored.at(position); }, every_amount(),
+            starting_.ranges, kDeepReturnMemory, kMostDeepReturnRun, deep_table_calls(),
+            kRangesPerCall);
+    }
+    state.deep_returns->count(rest, begin, end, 1);
 }
 
 bool SearchRun::count_memo_lookup() {

@@ -13,6 +13,7 @@
 #include "common/number_list.h"
 #include "search/shortcuts/call_memo.h"
 #include "search/shortcuts/closed_combinations.h"
+#include "search/shortcuts/deep_end_tables.h"
 #include "search/shortcuts/first_completions.h"
 #include "search/shortcuts/fit_index.h"
 #include "search/shortcuts/float_keys.h"
@@ -137,6 +138,10 @@ class SearchRun {
     void close_combination(const NumberList& combination);
     CallKey memo_key(const SearchCall& call, float target, std::size_t begin) const;
     bool count_memo_lookup();
+    // Counts a search for `rest` in [begin, end) that may come back to a
+    // starting level, as far as the sizes of the negative entries tell,
+    // towards a table of its end from further back.
+    void count_deep_return(ListState& state, float rest, std::size_t begin, std::size_t end);
 
     const NumberList& numbers_;
     float total_;

@@ -39,7 +39,15 @@ constexpr std::size_t kSuffixTableMemory = std::size_t{8} << 20;
 // sixteen times the work of one of kSuffix, which searches that short do
 // not pay back.
 constexpr std::size_t kWideSuffix = 18;
-constexpr std::size_t kWideSuffixTableMemory = std::size_t{20} << 20;
+constexpr std::size_t kWideSuffixTableMemory = std::size_t{14} << 20;
+// The tables of the ends that searches from further back keep asking about,
+// with negative entries, take at most this much, and leave the run within
+// kMostDeepRun while one is put together.
+constexpr std::size_t kDeepTableMemory = std::size_t{40} << 20;
+constexpr std::size_t kMostDeepRun = std::size_t{53} << 20;
+// Each may work on this many ranges for each branch the searches of its end
+// looked at (a range worked on costs about a third of a branch).
+constexpr std::size_t kDeepRangesPerBranch = 8;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // The tables of the searches worked out all together take at most this
@@ -146,6 +154,12 @@ void FirstCompletions::prepare() {
         [this](std::size_t position) { return list_.at(position); }, kSuffix, kSuffixTableMemory,
         std::vector<KeyRange>{}, amounts_,
         signed_ ? TableTiming::kAfterAsks : TableTiming::kFirstAsk);
+    if (signed_ && !infinite_) {
+        deep_end_ = std::make_unique<DeepEndTables>(
+            [this](std::size_t position) { return list_.at(position); }, amounts_,
+            std::vector<KeyRange>{}, kDeepTableMemory, kMostDeepRun, deep_table_branches(),
+            kDeepRangesPerBranch);
+    }
     fruitless_ = fresh_fruitless();
     grid_ = find_grid(*list_.entries, largest_);
     // The grid's tables once the searches have done about as much work as
@@ -374,6 +388,13 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
             return near->completable(amount, start) ? end : start;
         }
     }
+    if (deep_end_) {
+        if (const ReachTable* deep = deep_end_->at_or_after(end)) {
+            if (!deep->completable(amount, start)) {
+                return start;
+            }
+        }
+    }
     // The table of the earliest end at or after this one, then the grid:
     // the table rules out most of what the grid does, and more.
     for (std::size_t j = reach_.size(); j-- > 0;) {
@@ -539,6 +560,7 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
         return found_;
     }
     std::size_t end = highest_end;  // completions must lie before this position
+    const std::size_t work_before = work_;
     nodes_.clear();
     // The entries before the first that may fit are too big: its visits
     // begin there.
@@ -605,5 +627,8 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
         }
     }
     found_.resize(count);
+    if (deep_end_ && !near_end_->covers(start, highest_end)) {
+        deep_end_->count(amount, start, highest_end, work_ - work_before);
+    }
     return found_;
 }

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "search/shortcuts/cell_table.h"
+#include "search/shortcuts/deep_end_tables.h"
 #include "search/shortcuts/first_completion.h"
 #include "search/shortcuts/fit_index.h"
 #include "search/shortcuts/fruitless_windows.h"
@@ -143,6 +144,9 @@ class FirstCompletions {
     std::vector<std::size_t> reach_ends_;  // descending
     // The tables of the starts just before each end.
     std::unique_ptr<NearEndTables> near_end_;
+    // With negative entries, those of the ends searches from further back
+    // keep asking about.
+    std::unique_ptr<DeepEndTables> deep_end_;
     // The previous position of the reading with the same entry.
     SameEntries same_;
     GridUnits grid_;

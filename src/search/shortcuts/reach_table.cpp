@@ -131,16 +131,36 @@ bool ReachTable::completable(float amount, std::size_t start) const {
     if (std::isnan(amount)) {
         return false;
     }
-    return latest_start(key_of(amount)) >= static_cast<std::int64_t>(start);
+    const FloatKey key = key_of(amount);
+    if (!ceilings_.empty() &&
+        key > ceilings_[std::min(start, ceilings_.size() - 1 + lowest_start_) - lowest_start_]) {
+        return true;  // above what was worked out for the start
+    }
+    return latest_start(key) >= static_cast<std::int64_t>(start);
 }
 
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
-                             std::size_t positions, KeyRange amounts, std::size_t budget,
+                             std::size_t positions, KeyRange all_amounts, std::size_t budget,
                              std::size_t* work_done, std::size_t lowest_start,
                              const std::vector<KeyRange>* landing, std::size_t most_ranges,
-                             bool foresee) {
+                             bool foresee, FloatKey ceiling) {
     ReachTable table;
     table.lowest_start_ = lowest_start;
+    // Under a ceiling: the highest amount worked out for each start. A
+    // search from a start looks, after taking a negative entry, for more
+    // than it did: so that R(b) is exact up to its ceiling, R(b + 1) must be
+    // up to the rest that the ceiling leaves after the entry at b, rounded
+    // as the search rounds it.
+    std::vector<FloatKey> ceilings;
+    if (ceiling != kNoCeiling) {
+        ceilings.reserve(positions - lowest_start + 1);
+        ceilings.push_back(ceiling);
+        for (std::size_t b = lowest_start; b < positions; ++b) {
+            const FloatKey below = ceilings.back();
+            const float rest = float_of(below) - entry_at(b);
+            ceilings.push_back(std::isnan(rest) ? below : std::max(below, key_of(rest)));
+        }
+    }
     // A table with a most is given room for it from the start (up to a few
     // million pieces, and as many ranges held, which are never more but for
     // those of the step that goes past it): the pages of that room it never
@@ -183,6 +203,10 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     };
     for (std::size_t b = positions; b-- > lowest_start;) {
         const float x = entry_at(b);
+        const KeyRange amounts =
+            ceilings.empty()
+                ? all_amounts
+                : KeyRange{all_amounts.lo, std::min(all_amounts.hi, ceilings[b - lowest_start])};
         if (std::isnan(x) || (x == 0.0F && landing == nullptr)) {
             // NaN is never taken; a zero leaves the amount as it was, so
             // R(b) = R(b + 1) (a zero can only end amounts of zero).
@@ -191,6 +215,7 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                 if (!zeros.empty()) {
                     added.assign(1, zeros);
                     if (!add_at(b)) {
+                        table.lowest_start_ = b + 1;
                         return table;
                     }
                 }
@@ -286,6 +311,7 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
             continue;
         }
         if (!add_at(b)) {
+            table.lowest_start_ = b + 1;
             return table;
         }
     }
@@ -343,6 +369,7 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     }
     pieces = {};
     table.complete_ = true;
+    table.ceilings_ = std::move(ceilings);
     if (parts.empty()) {
         return table;
     }

@@ -38,7 +38,9 @@ class ReachTable {
     }
 
     // The first start the table answers for: from earlier ones every amount
-    // counts as completable.
+    // counts as completable. For a table given up on because it would hold
+    // too many ranges: the earliest start it had worked out in full, from
+    // which on one would hold no more.
     std::size_t lowest_start() const {
         return lowest_start_;
     }
@@ -47,11 +49,14 @@ class ReachTable {
     // or -1 when it cannot be from any.
     std::int64_t latest_start(FloatKey key) const;
 
-    // Whether the amount can be completed from `start` on.
+    // Whether the amount can be completed from `start` on. Under a ceiling
+    // (build_reach_table), every amount above the start's counts as
+    // completable.
     bool completable(float amount, std::size_t start) const;
 
     // Calls visit(lo, hi, start) for every range of the table, ascending:
-    // the keys lo to hi are completable from `start` on and no later.
+    // the keys lo to hi are completable from `start` on and no later (for a
+    // table built without a ceiling).
     template <typename Visit>
     void for_each_range(Visit visit) const {
         for (std::size_t j = 0; j + 1 < parts_.size(); ++j) {
@@ -69,7 +74,8 @@ class ReachTable {
     std::size_t bytes() const {
         return sizeof(ReachTable) + parts_.size() * sizeof(Part) +
                block_first_.size() * sizeof(std::uint32_t) +
-               segment_block_.size() * (sizeof(std::uint32_t) + 1);
+               segment_block_.size() * (sizeof(std::uint32_t) + 1) +
+               ceilings_.size() * sizeof(FloatKey);
     }
 
   private:
@@ -77,7 +83,7 @@ class ReachTable {
                                         std::size_t positions, KeyRange amounts, std::size_t budget,
                                         std::size_t* work, std::size_t lowest_start,
                                         const std::vector<KeyRange>* landing,
-                                        std::size_t most_ranges, bool foresee);
+                                        std::size_t most_ranges, bool foresee, FloatKey ceiling);
 
     static constexpr std::uint32_t kGap = UINT32_MAX;
     // The ranges and the gaps between them, ascending, each by its first key
@@ -98,7 +104,13 @@ class ReachTable {
     std::vector<std::uint8_t> segment_shift_;   // and the bits its block spans
     bool complete_ = false;
     std::size_t lowest_start_ = 0;
+    // Under a ceiling: the highest key worked out for each start from the
+    // lowest on, the last for every later one too.
+    std::vector<FloatKey> ceilings_;
 };
+
+// No ceiling: every amount of the table's range is worked out for every start.
+inline constexpr FloatKey kNoCeiling = INT32_MAX;
 
 // The table for windows ending at `positions` over the entries entry_at(0),
 // entry_at(1), ..., for amounts with keys in `amounts` (keys outside it count
@@ -117,11 +129,16 @@ class ReachTable {
 // the starts so far that worked on all of them (the others, of a value seen
 // just before, work on what is new since), come to more. `*work` then
 // receives that much.
+// With a `ceiling`, only the amounts up to it are worked out for the lowest
+// start, and for each later start those up to what a search from the lowest
+// start can come to look for there (more than it began with, after negative
+// entries): far fewer than all when the searches asked about begin low.
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              std::size_t positions, KeyRange amounts, std::size_t budget,
                              std::size_t* work = nullptr, std::size_t lowest_start = 0,
                              const std::vector<KeyRange>* landing = nullptr,
-                             std::size_t most_ranges = SIZE_MAX, bool foresee = false);
+                             std::size_t most_ranges = SIZE_MAX, bool foresee = false,
+                             FloatKey ceiling = kNoCeiling);
 
 // Every key, from minus to plus infinity.
 KeyRange every_amount();
