@@ -271,10 +271,22 @@ bool SearchRun::can_return_to_start(std::uint32_t list, float rest, std::size_t 
     }
     // With negative entries: from the table of the window's end when the
     // window starts close enough to it (exact: the amounts from which some
-    // choice of entries leaves a rest nearly equal to the total), or else:
-    if (!(rest <= total_)) {
-        return true;
+    // choice of entries leaves a rest nearly equal to the total), or else
+    // from the sizes of the negative entries, when the amount is no more
+    // than the total, and from a table of a later end from further back.
+    if (rest <= total_ && !lifted_past_total(state, rest, begin, end)) {
+        return false;
     }
+    if (state.deep_returns) {
+        if (const ReachTable* deep = state.deep_returns->at_or_after(end)) {
+            return deep->completable(rest, begin);
+        }
+    }
+    return true;
+}
+
+bool SearchRun::lifted_past_total(const ListState& state, float rest, std::size_t begin,
+                                  std::size_t end) const {
     // A negative entry raises what is left by its size (an infinite one
     // ends a combination instead, being nearly equal to every amount), so
     // along a chain in [begin, end) what is left stays at or below the
@@ -293,16 +305,7 @@ bool SearchRun::can_return_to_start(std::uint32_t list, float rest, std::size_t 
     const double value = static_cast<double>(rest);
     const double steps = static_cast<double>(end - begin) + 2.0;
     const double highest = value + lift + (std::fabs(value) + lift) * steps * 0x1p-22;
-    if (highest < static_cast<double>(total_) * (1.0 - 0x1p-21)) {
-        return false;
-    }
-    // A table of a later end, from further back, may tell.
-    if (state.deep_returns) {
-        if (const ReachTable* deep = state.deep_returns->at_or_after(end)) {
-            return deep->completable(rest, begin);
-        }
-    }
-    return true;
+    return !(highest < static_cast<double>(total_) * (1.0 - 0x1p-21));
 }
 
 std::unique_ptr<SearchRun::ListState> SearchRun::list_state(StoredList list) const {

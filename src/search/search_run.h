@@ -131,6 +131,10 @@ class SearchRun {
     const ReachTable* returns_near_end(std::uint32_t list, std::size_t begin, std::size_t end);
     bool can_return_to_start(std::uint32_t list, float rest, std::size_t begin, std::size_t end,
                              const ReachTable* returns) const;
+    // Whether a search for `rest`, at most the total, in [begin, end) may be
+    // lifted by the negative entries there to a level nearly the total.
+    bool lifted_past_total(const ListState& state, float rest, std::size_t begin,
+                           std::size_t end) const;
     void settle_whole_pass(const SearchCall& call);
     std::unique_ptr<ListState> list_state(StoredList list) const;
     bool close_whole_list(const SearchCall& call);
