@@ -152,11 +152,13 @@ void DeepEndTables::work_out(Deep& deep) {
                                  landing_.empty() ? nullptr : &landing_, room / kBytesPerRange,
                                  false, std::min(bounds.ceiling, amounts_.hi));
     };
-    const std::size_t budget = ranges_per_work_ * spent;
-    // The table of the first share that holds few enough ranges and is not
+    // The tables of the first share that holds few enough ranges and is not
     // the one it had, or else the last from the start where it ran out,
-    // which holds no more than it had then; one that takes more work than
-    // its searches did is not tried wider.
+    // which holds no more than it had then; all of them together work on
+    // no more ranges than its searches earned.
+    std::size_t budget = ranges_per_work_ * spent;
+    bool any_failed = false;
+    Bounds failed;
     for (std::size_t attempt = 0; attempt <= std::size(kShares); ++attempt) {
         Bounds bounds = bounds_of(deep, kShares[std::min(attempt, std::size(kShares) - 1)]);
         if (attempt == std::size(kShares)) {
@@ -165,23 +167,33 @@ void DeepEndTables::work_out(Deep& deep) {
             }
             bounds.lowest_start = std::max(bounds.lowest_start, stopped_at);
         }
-        if (deep.built && bounds.lowest_start >= deep.built_bounds.lowest_start &&
-            bounds.ceiling <= deep.built_bounds.ceiling) {
-            continue;  // no wider than the one it had
+        const bool no_wider = deep.built && bounds.lowest_start >= deep.built_bounds.lowest_start &&
+                              bounds.ceiling <= deep.built_bounds.ceiling;
+        // One as wide as a table that held too many would hold as many.
+        const bool as_wide = any_failed && bounds.lowest_start <= failed.lowest_start &&
+                             bounds.ceiling >= failed.ceiling;
+        if (no_wider || as_wide) {
+            continue;
         }
         std::size_t work = 0;
         deep.table = build(bounds, budget, &work);
         if (deep.table.complete()) {
             deep.built = true;
             deep.built_bounds = bounds;
-            deep.due = std::max(first_work_, spent);
+            // The searches it does not answer (from an earlier start, or
+            // for more) count towards a wider one, once they have cost
+            // twice as much.
+            deep.due = std::max(first_work_, 2 * spent);
             return;
         }
         stopped_at = deep.table.lowest_start();
+        failed = bounds;
+        any_failed = true;
         deep.table = ReachTable();
-        if (work > budget) {
+        if (work >= budget) {
             break;
         }
+        budget -= work;
     }
     // None wider: the one it had, if any, again; searches that cost as much
     // again may make a wider one worth its work.

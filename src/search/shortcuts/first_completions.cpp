@@ -45,9 +45,11 @@ constexpr std::size_t kWideSuffixTableMemory = std::size_t{14} << 20;
 // kMostDeepRun while one is put together.
 constexpr std::size_t kDeepTableMemory = std::size_t{40} << 20;
 constexpr std::size_t kMostDeepRun = std::size_t{53} << 20;
-// Each may work on this many ranges for each branch the searches of its end
-// looked at (a range worked on costs about a third of a branch).
-constexpr std::size_t kDeepRangesPerBranch = 8;
+// Each may work on as many ranges as the searches of its end looked at
+// branches: a range worked on costs from a quarter of a branch (invoices
+// and credit notes) to half of one (statements, from cents to tens of
+// thousands), so that a table costs at most about half what they did.
+constexpr std::size_t kDeepRangesPerBranch = 1;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // The tables of the searches worked out all together take at most this
