@@ -53,10 +53,11 @@ Key covering(const std::vector<std::pair<Key, std::size_t>>& counts, std::size_t
     return from_top ? counts.front().first : counts.back().first;
 }
 
-// While a table is put together, each range it holds takes some sixteen
-// bytes (reach_table.cpp: eight for R(b + 1), twelve for a piece kept, and
-// the ranges an entry adds).
-constexpr std::size_t kBytesPerRange = 16;
+// While a table is put together, each range it holds takes some twenty
+// bytes (reach_table.cpp: eight for R(b + 1), twelve for a piece kept),
+// and the ranges an entry adds take more for a while: so counted, the run
+// stayed within 64 MB on the credit notes measured.
+constexpr std::size_t kBytesPerRange = 20;
 
 std::size_t branches_before_table = kDeepTableBranches;
 std::size_t calls_before_table = kDeepTableCalls;
@@ -126,15 +127,15 @@ void DeepEndTables::work_out(Deep& deep) {
     const std::size_t spent = deep.work;
     deep.work = 0;
     // Room for it, and for putting it together: the tables of other ends
-    // make way, the earliest worked out first, until it has half the
-    // memory at least.
+    // make way, the earliest worked out first, until they hold a quarter
+    // of the memory at most.
     deep.table = ReachTable();
     std::size_t held = 0;
     for (const Deep& other : tables_) {
         held += other.table.bytes();
     }
     for (Deep& other : tables_) {
-        if (2 * held <= memory_) {
+        if (4 * held <= memory_) {
             break;
         }
         held -= other.table.bytes();
