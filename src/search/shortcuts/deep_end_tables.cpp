@@ -196,8 +196,8 @@ void DeepEndTables::work_out(Deep& deep) {
         }
         budget -= work;
     }
-    // None wider: the one it had, if any, again; searches that cost as much
-    // again may make a wider one worth its work.
+    // None wider: the one it had, if any, again; once the searches cost four
+    // times as much, a wider one may be worth its work.
     deep.due = 4 * spent;
     if (deep.built) {
         deep.table = build(deep.built_bounds, SIZE_MAX, nullptr);
