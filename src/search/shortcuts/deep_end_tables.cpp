@@ -151,12 +151,14 @@ void DeepEndTables::work_out(Deep& deep) {
     const auto build = [&](const Bounds& bounds, std::size_t budget, std::size_t* work) {
         return build_reach_table(entry_at_, deep.end, amounts_, budget, work, bounds.lowest_start,
                                  landing_.empty() ? nullptr : &landing_, room / kBytesPerRange,
-                                 false, std::min(bounds.ceiling, amounts_.hi));
+                                 true, std::min(bounds.ceiling, amounts_.hi));
     };
     // The tables of the first share that holds few enough ranges and is not
     // the one it had, or else the last from the start where it ran out,
     // which holds no more than it had then; all of them together work on
-    // no more ranges than its searches earned.
+    // no more ranges than its searches earned, each giving up as soon as it
+    // is on course to pass what is left (amounts from cents to tens of
+    // thousands make tables that would).
     std::size_t budget = ranges_per_work_ * spent;
     bool any_failed = false;
     Bounds failed;
