@@ -17,7 +17,6 @@
 #include "search/shortcuts/float_keys.h"
 #include "search/shortcuts/given_back_memory.h"
 #include "search/shortcuts/reach_table.h"
-#include "search/tolerant_compare.h"
 #include "support/generated_lists.h"
 #include "support/inner_search.h"
 
@@ -31,22 +30,6 @@ std::vector<float> signed_cents(std::size_t length, std::mt19937_64& random) {
         entries.push_back(random() % 3 == 0 ? -x : x);
     }
     return entries;
-}
-
-// Whether the plain search for `amount` in [start, end) enters a search for
-// an amount nearly equal to `total`.
-template <typename EntryAt>
-bool lands(const EntryAt& entry_at, float amount, std::size_t start, std::size_t end, float total) {
-    for (std::size_t i = start; i < end; ++i) {
-        const float x = entry_at(i);
-        if (definitely_less(x, amount)) {
-            const float rest = amount - x;
-            if (nearly_equal(rest, total) || lands(entry_at, rest, i + 1, end, total)) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 TEST(DeepEndTables, NeverRuleOutWhatThePlainSearchCompletes) {
@@ -87,7 +70,7 @@ TEST(DeepEndTables, NeverRuleOutWhatThePlainSearchCompletes) {
                     continue;
                 }
                 ++ruled_out;
-                const bool plain = landing ? lands(entry_at, amount, start, end, total)
+                const bool plain = landing ? plain_search_lands(entry_at, amount, start, end, total)
                                            : inner_search_completes(entry_at, amount, start, end);
                 ASSERT_FALSE(plain)
                     << describe(entries) << (landing ? ", landing" : "") << ", amount " << amount

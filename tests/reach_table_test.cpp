@@ -514,30 +514,6 @@ TEST(ReachTable, AmountsOutsideItsKeysAreNeverCompletable) {
     EXPECT_FALSE(table.completable(5.0F, 3));
 }
 
-}  // namespace
-
-// Whether the plain search for `amount` in [start, end) enters a search for
-// an amount nearly equal to `total` (a starting level): it takes an entry
-// definitely less than what is left, and what it then leaves is nearly the
-// total or leads to it.
-template <typename EntryAt>
-bool plain_search_lands(const EntryAt& entry_at, float amount, std::size_t start, std::size_t end,
-                        float total) {
-    for (std::size_t i = start; i < end; ++i) {
-        const float x = entry_at(i);
-        if (definitely_less(x, amount)) {
-            const float rest = amount - x;
-            if (nearly_equal(rest, total) ||
-                plain_search_lands(entry_at, rest, i + 1, end, total)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-namespace {
-
 // The highest key that a table under `ceiling` from `lowest` works out for
 // each start from there: a search from the lowest start for an amount up to
 // the ceiling looks, after a negative entry, for more than it began with.

@@ -5,7 +5,7 @@
 // after it (step B); otherwise an entry nearly equal to the amount ends the
 // combination (step C); any other entry does nothing (step D). The first
 // combination completed is the answer, as the positions taken, in the order
-// they were taken.
+// they were taken. Also: whether such a search enters a starting level.
 #pragma once
 
 #include <algorithm>
@@ -82,4 +82,24 @@ std::vector<std::vector<std::uint32_t>> plain_first_completions(const EntryAt& e
         firsts.push_back(taken);
     }
     return firsts;
+}
+
+// Whether the plain search for `amount` in [start, end) enters a search for
+// an amount nearly equal to `total` (a starting level): it takes an entry
+// definitely less than what is left, and what it then leaves is nearly the
+// total or leads to it.
+template <typename EntryAt>
+bool plain_search_lands(const EntryAt& entry_at, float amount, std::size_t start, std::size_t end,
+                        float total) {
+    for (std::size_t i = start; i < end; ++i) {
+        const float x = entry_at(i);
+        if (definitely_less(x, amount)) {
+            const float rest = amount - x;
+            if (nearly_equal(rest, total) ||
+                plain_search_lands(entry_at, rest, i + 1, end, total)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
