@@ -64,7 +64,6 @@ constexpr std::size_t kWideReturnTableMemory = std::size_t{4} << 20;
 // entries alone could not rule out; a call costs about as much as
 // kRangesPerCall ranges worked on.
 constexpr std::size_t kDeepReturnMemory = std::size_t{8} << 20;
-constexpr std::size_t kMostDeepReturnRun = std::size_t{53} << 20;
 constexpr std::size_t kRangesPerCall = 64;
 
 // Slots for searches below levels that are not whole passes: 64 per entry of
@@ -250,10 +249,13 @@ const ReachTable* SearchRun::returns_near_end(std::uint32_t list, std::size_t be
     return state.returns->covers(begin, end) ? state.returns->at(end) : nullptr;
 }
 
+bool SearchRun::left_to_run(float rest) const {
+    return std::isnan(rest) || nearly_equal(rest, total_);
+}
+
 bool SearchRun::can_return_to_start(std::uint32_t list, float rest, std::size_t begin,
                                     std::size_t end, const ReachTable* returns) const {
-    // A search for the total itself, or one for NaN, is left to run.
-    if (std::isnan(rest) || nearly_equal(rest, total_)) {
+    if (left_to_run(rest)) {
         return true;
     }
     // Without negative entries what is left only falls along a chain, so from
@@ -462,8 +464,7 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
         return RestOutcome::kNotFound;
     }
 
-    if (returns == nullptr && state.raises_rests && starting_.found && !std::isnan(rest) &&
-        !nearly_equal(rest, total_)) {
+    if (returns == nullptr && state.raises_rests && starting_.found && !left_to_run(rest)) {
         count_deep_return(state, rest, begin, call.end);
     }
     // What is remembered of the same search (see call_memo.h).
@@ -503,7 +504,7 @@ void SearchRun::count_deep_return(ListState& state, float rest, std::size_t begi
         const StoredList& stored = state.list;
         state.deep_returns = std::make_unique<DeepEndTables>(
             [&stored](std::size_t position) { return stored.at(position); }, every_amount(),
-            starting_.ranges, kDeepReturnMemory, kMostDeepReturnRun, deep_table_calls(),
+            starting_.ranges, kDeepReturnMemory, kMostRunWithDeepTable, deep_table_calls(),
             kRangesPerCall);
     }
     state.deep_returns->count(rest, begin, end, 1);

@@ -129,6 +129,9 @@ class SearchRun {
     // been asked for often enough (reach_table.h); null when there is none
     // for such a window, or none yet.
     const ReachTable* returns_near_end(std::uint32_t list, std::size_t begin, std::size_t end);
+    // A search for the total itself, or one for NaN, is left to run: no
+    // table rules it out.
+    bool left_to_run(float rest) const;
     bool can_return_to_start(std::uint32_t list, float rest, std::size_t begin, std::size_t end,
                              const ReachTable* returns) const;
     // Whether a search for `rest`, at most the total, in [begin, end) may be

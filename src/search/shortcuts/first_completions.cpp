@@ -42,9 +42,8 @@ constexpr std::size_t kWideSuffix = 18;
 constexpr std::size_t kWideSuffixTableMemory = std::size_t{14} << 20;
 // The tables of the ends that searches from further back keep asking about,
 // with negative entries, take at most this much, and leave the run within
-// kMostDeepRun while one is put together.
+// kMostRunWithDeepTable while one is put together.
 constexpr std::size_t kDeepTableMemory = std::size_t{40} << 20;
-constexpr std::size_t kMostDeepRun = std::size_t{53} << 20;
 // Each may work on as many ranges as the searches of its end looked at
 // branches: a range worked on costs from a quarter of a branch (invoices
 // and credit notes) to half of one (statements, from cents to tens of
@@ -159,7 +158,7 @@ void FirstCompletions::prepare() {
     if (signed_ && !infinite_) {
         deep_end_ = std::make_unique<DeepEndTables>(
             [this](std::size_t position) { return list_.at(position); }, amounts_,
-            std::vector<KeyRange>{}, kDeepTableMemory, kMostDeepRun, deep_table_branches(),
+            std::vector<KeyRange>{}, kDeepTableMemory, kMostRunWithDeepTable, deep_table_branches(),
             kDeepRangesPerBranch);
     }
     fruitless_ = fresh_fruitless();
