@@ -17,6 +17,8 @@ namespace {
 // The keys of floats of one exponent share all but their last 23 bits.
 constexpr int kSegmentBits = 23;
 constexpr FloatKey kSegmentMask = (FloatKey{1} << kSegmentBits) - 1;
+// The ranges and gaps of a block looked through one by one, past its first.
+constexpr std::size_t kScanned = 8;
 
 // A range that became completable at a start.
 struct Piece {
@@ -117,10 +119,28 @@ std::int64_t ReachTable::latest_start(FloatKey key) const {
         block + 1 < block_first_.size() ? block_first_[block + 1] + 1 : parts_.size();
     // The last range or gap starting at or below the key, among those of the
     // block; the first of them starts at or below the block's first key.
-    const auto at = std::upper_bound(parts_.begin() + static_cast<std::ptrdiff_t>(first),
-                                     parts_.begin() + static_cast<std::ptrdiff_t>(last), key,
-                                     [](FloatKey k, const Part& part) { return k < part.lo; });
-    const std::uint32_t start = (at - 1)->start;
+    std::size_t at = first;
+    if (last - first == 1) {
+        // The block lies in one range or gap.
+    } else if (last - first <= kScanned + 1) {
+        // Most others hold a few: those after the block's first that start
+        // at or below the key are counted without a branch. Any read past
+        // the block's last finds one that starts above the key, and so
+        // does a read past the end: the gap after every range, the last,
+        // starts above every key asked.
+        const Part* parts = parts_.data();
+        const std::size_t top = parts_.size() - 1;
+        for (std::size_t k = 1; k <= kScanned; ++k) {
+            at += parts[std::min(first + k, top)].lo <= key ? 1 : 0;
+        }
+    } else {
+        at = static_cast<std::size_t>(
+            std::upper_bound(parts_.begin() + static_cast<std::ptrdiff_t>(first),
+                             parts_.begin() + static_cast<std::ptrdiff_t>(last), key,
+                             [](FloatKey k, const Part& part) { return k < part.lo; }) -
+            parts_.begin() - 1);
+    }
+    const std::uint32_t start = parts_[at].start;
     return start == kGap ? -1 : static_cast<std::int64_t>(start);
 }
 
