@@ -26,14 +26,15 @@
 #include "search/shortcuts/float_keys.h"
 #include "search/shortcuts/reach_table.h"
 
-// The work after which an end's table is worked out: branches its searches
-// looked at one by one, for the tables of completable amounts; calls the
-// search entered, for those of the amounts that lead back to a starting
-// level. kDeepTableBranches and kDeepTableCalls, unless the tests set others.
 // What the allocator may have handed out, in all, while a table is put
 // together, for the program's tables of both kinds: room for the tables of
 // the last starts beside it, within 64 MB.
 inline constexpr std::size_t kMostRunWithDeepTable = std::size_t{53} << 20;
+
+// The work after which an end's table is worked out: branches its searches
+// looked at one by one, for the tables of completable amounts; calls the
+// search entered, for those of the amounts that lead back to a starting
+// level. kDeepTableBranches and kDeepTableCalls, unless the tests set others.
 inline constexpr std::size_t kDeepTableBranches = std::size_t{1} << 21;
 inline constexpr std::size_t kDeepTableCalls = std::size_t{1} << 16;
 void set_deep_table_work(std::size_t branches, std::size_t calls);
