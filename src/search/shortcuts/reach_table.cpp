@@ -125,9 +125,9 @@ std::int64_t ReachTable::latest_start(FloatKey key) const {
     } else if (last - first <= kScanned + 1) {
         // Most others hold a few: those after the block's first that start
         // at or below the key are counted without a branch. Any read past
-        // the block's last finds one that starts above the key, and so
-        // does a read past the end: the gap after every range, the last,
-        // starts above every key asked.
+        // the block's last finds one that starts above the key, and a read
+        // that would pass the end reads the last instead: the gap after
+        // every range, which starts above every key asked.
         const Part* parts = parts_.data();
         const std::size_t top = parts_.size() - 1;
         for (std::size_t k = 1; k <= kScanned; ++k) {
