@@ -414,6 +414,23 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
     return remembered ? fruitless_.fruitless_from(amount, start, end) : end;
 }
 
+bool FirstCompletions::nothing_left(const Node& node, std::size_t end) {
+    // Once the rest of a node's window lies among the last starts before
+    // its end, the table of that end tells at once whether any entry left
+    // completes its amount: one question in place of one per entry.
+    if (grid_.exact || !near_end_->covers(node.at, end)) {
+        return false;
+    }
+    const ReachTable* near = near_end_->held(end);
+    if (near == nullptr || near->completable(node.amount, node.at)) {
+        return false;
+    }
+    // The questions it spares count as the work they would have been, for
+    // when the next tables are due.
+    work_ += end - node.at;
+    return true;
+}
+
 double FirstCompletions::grouped_rows() {
     // Lists with a negative entry or an infinity, or off every grid, are
     // left to the searches one by one; so are whole numbers, whose grid
@@ -579,7 +596,9 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
             node.until_end = static_cast<std::uint32_t>(end);
         }
         const std::size_t limit = std::min<std::size_t>(end, node.until);
-        const std::size_t i = fit_.first_fitting_in_reading(node.at, limit, node.fits_below);
+        const std::size_t i = nothing_left(node, end)
+                                  ? limit
+                                  : fit_.first_fitting_in_reading(node.at, limit, node.fits_below);
         if (i >= limit) {
             // Searched up to the end: its first completion, if any was found
             // in it, ended just there, and none ends before.

@@ -103,6 +103,10 @@ class FirstCompletions {
     // `amount` in [start, end), a start of none, `start` when the search
     // provably completes nothing (see may_complete).
     std::size_t visit_until(float amount, std::size_t start, std::size_t end, bool remembered);
+    // Whether no entry of the node's window from its next visit on can
+    // complete its amount before `end`, by the table of that end; false
+    // when no table tells.
+    bool nothing_left(const Node& node, std::size_t end);
     void prepare();
     bool window_holds_enough(float amount, std::size_t start, std::size_t end) const;
     // The total of the entries that can be taken before `position` of the

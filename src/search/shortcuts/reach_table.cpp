@@ -477,17 +477,24 @@ void NearEndTables::widen(std::size_t starts, std::size_t memory) {
     last_ = nullptr;
 }
 
-const ReachTable* NearEndTables::at(std::size_t end) {
+const ReachTable* NearEndTables::held(std::size_t end) {
     // Searches ask about one end many times in a row.
     if (last_ != nullptr && last_end_ == end) {
         return last_;
     }
     const auto known = tables_.find(end);
-    if (known != tables_.end()) {
-        uses_.splice(uses_.end(), uses_, known->second.use);
-        last_end_ = end;
-        last_ = &known->second.table;
-        return last_;
+    if (known == tables_.end()) {
+        return nullptr;
+    }
+    uses_.splice(uses_.end(), uses_, known->second.use);
+    last_end_ = end;
+    last_ = &known->second.table;
+    return last_;
+}
+
+const ReachTable* NearEndTables::at(std::size_t end) {
+    if (const ReachTable* table = held(end)) {
+        return table;
     }
     if (timing_ == TableTiming::kAfterAsks && asks_before_building != 0) {
         if (asked_.size() >= kMostEndsCounted) {

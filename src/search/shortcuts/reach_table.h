@@ -181,6 +181,9 @@ class NearEndTables {
     // The table for windows that end at `end`; null while the end has been
     // asked for fewer times than the timing waits for.
     const ReachTable* at(std::size_t end);
+    // The table for windows that end at `end` when it is worked out and
+    // held already; null otherwise. Not counted as an ask.
+    const ReachTable* held(std::size_t end);
 
     // From now on, tables of the last `starts` starts before each end, in
     // at most about `memory` bytes; the tables held so far are let go.
