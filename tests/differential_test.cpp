@@ -69,6 +69,10 @@ const FoundDifference kFoundDifferences[] = {
     // combination whatever is left, even past every total the window holds.
     {"infinity after cents", {read_as_typed("3.14"), kInf}, read_as_typed("3.14")},
     {"minus infinity after cents", {0x1.1ae148p+3F, 0x1.8p+1F, -kInf}, 5.0F},
+    // The sum minus infinity is not nearly itself, so the user's own search
+    // is no starting level; it must not be cut short like the searches below
+    // one, whose amounts are never minus infinity.
+    {"minus infinity sum", {-kInf, kInf}, -kInf},
     // No entries: nothing found, no rotation attempt.
     {"empty list", {}, 0.0F},
     // A whole pass over a list of one entry has no position below its last

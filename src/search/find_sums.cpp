@@ -44,6 +44,11 @@ bool find_sums(float target, const NumberList& numbers, float total, ResultList&
         }
 
         if (call.step == Step::kRotation) {
+            // A level that cannot come back to a starting level from here
+            // on only looks for its first completion.
+            if (run.settle_remainder()) {
+                continue;
+            }
             call.step = Step::kChoice;
             // A. At the last position of a starting level, search the list
             // again with its last entry moved to the front, while the budget

@@ -410,6 +410,57 @@ CallKey SearchRun::memo_key(const SearchCall& call, float target, std::size_t be
     return CallKey{bits_of(target), list.id, begin - shift};
 }
 
+const FirstCompletion* SearchRun::first_completion(ListState& state, FirstCompletions& completions,
+                                                   float amount, std::size_t begin,
+                                                   std::size_t end) {
+    const std::uint64_t key = (std::uint64_t{bits_of(amount)} << 32) | begin;
+    if (state.known.empty()) {
+        const std::size_t wanted = std::bit_ceil(64 * state.list.period());
+        state.known_bits = std::min(kMostKnownBits, std::countr_zero(wanted));
+        state.known.resize(std::size_t{1} << state.known_bits);
+    }
+    // The slot: the top bits of the key's hash.
+    KnownCompletions& known = state.known[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >>
+                                                                   (64 - state.known_bits))];
+    if (known.key != key || known.highest_end < end) {
+        known.key = key;
+        known.found = completions.find(amount, begin, begin + 1, end);
+        known.highest_end = end;
+    }
+    for (const FirstCompletion& completion : known.found) {
+        if (completion.lowest_end <= end && end <= completion.highest_end) {
+            return &completion;
+        }
+    }
+    return nullptr;
+}
+
+bool SearchRun::settle_remainder() {
+    // The user's own search is left as it is: it is no starting level only
+    // for a sum that is not nearly itself (an infinity, NaN), and its sum is
+    // not what is left after an entry, as the searches below one look for.
+    SearchCall& call = calls_.back();
+    if (call.starting || calls_.size() == 1 || call.at >= call.end) {
+        return false;
+    }
+    // Once nothing from the current position on can lead back to a starting
+    // level, what is left of the call is a search below one: its first
+    // completion in what is left of its window, if any, is what it returns.
+    const ReachTable* returns = returns_near_end(call.list, call.at, call.end);
+    if (can_return_to_start(call.list, call.target, call.at, call.end, returns)) {
+        return false;
+    }
+    const FirstCompletion* found = first_completion(state_of(call.list), completions_of(call.list),
+                                                    call.target, call.at, call.end);
+    if (from_completions(found) == RestOutcome::kFound) {
+        append_found_entries();
+        finish(true);
+    } else {
+        finish(false);
+    }
+    return true;
+}
+
 RestOutcome SearchRun::settle_rest(float number, float rest) {
     const SearchCall& call = calls_.back();
     const std::size_t begin = call.at + 1;
@@ -442,26 +493,7 @@ RestOutcome SearchRun::settle_rest(float number, float rest) {
             }
             return from_completions(now);
         }
-        const std::uint64_t key = (std::uint64_t{bits_of(rest)} << 32) | begin;
-        if (state.known.empty()) {
-            const std::size_t wanted = std::bit_ceil(64 * state.list.period());
-            state.known_bits = std::min(kMostKnownBits, std::countr_zero(wanted));
-            state.known.resize(std::size_t{1} << state.known_bits);
-        }
-        // The slot: the top bits of the key's hash.
-        KnownCompletions& known = state.known[static_cast<std::size_t>(
-            (key * 0x9E3779B97F4A7C15ULL) >> (64 - state.known_bits))];
-        if (known.key != key || known.highest_end < call.end) {
-            known.key = key;
-            known.found = completions.find(rest, begin, begin + 1, call.end);
-            known.highest_end = call.end;
-        }
-        for (const FirstCompletion& completion : known.found) {
-            if (completion.lowest_end <= call.end && call.end <= completion.highest_end) {
-                return from_completions(&completion);
-            }
-        }
-        return RestOutcome::kNotFound;
+        return from_completions(first_completion(state, completions, rest, begin, call.end));
     }
 
     if (returns == nullptr && state.raises_rests && starting_.found && !left_to_run(rest)) {

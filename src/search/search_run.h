@@ -87,6 +87,10 @@ class SearchRun {
     // B: settles the search for `rest` after the current position without
     // running it, when a shortcut can.
     RestOutcome settle_rest(float number, float rest);
+    // Finishes the current call, when it is not a starting level and
+    // nothing from its current position on can lead back to one, with the
+    // first completion of what is left of it; false when it must go on.
+    bool settle_remainder();
     // B: the search for `rest` after the current position, as a call.
     void enter_rest(float rest);
     // The entries of the combination settle_rest found, in the order taken.
@@ -129,6 +133,10 @@ class SearchRun {
     // been asked for often enough (reach_table.h); null when there is none
     // for such a window, or none yet.
     const ReachTable* returns_near_end(std::uint32_t list, std::size_t begin, std::size_t end);
+    // The first completion of the search below a starting level for
+    // `amount` in [begin, end), kept for the calls to come; null for none.
+    const FirstCompletion* first_completion(ListState& state, FirstCompletions& completions,
+                                            float amount, std::size_t begin, std::size_t end);
     // A search for the total itself, or one for NaN, is left to run: no
     // table rules it out.
     bool left_to_run(float rest) const;
