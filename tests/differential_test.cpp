@@ -71,7 +71,7 @@ const FoundDifference kFoundDifferences[] = {
     {"minus infinity after cents", {0x1.1ae148p+3F, 0x1.8p+1F, -kInf}, 5.0F},
     // The sum minus infinity is not nearly itself, so the user's own search
     // is no starting level; it must not be cut short like the searches below
-    // one, whose amounts are never minus infinity.
+    // one, whose amounts are what is left after an entry, always positive.
     {"minus infinity sum", {-kInf, kInf}, -kInf},
     // No entries: nothing found, no rotation attempt.
     {"empty list", {}, 0.0F},

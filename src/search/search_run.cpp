@@ -437,10 +437,11 @@ const FirstCompletion* SearchRun::first_completion(ListState& state, FirstComple
 
 bool SearchRun::settle_remainder() {
     // The user's own search is left as it is: it is no starting level only
-    // for a sum that is not nearly itself (an infinity, NaN), and its sum is
-    // not what is left after an entry, as the searches below one look for.
+    // for a sum that is not nearly itself (an infinity, NaN), and the first
+    // completions are worked out only for what is left after an entry, a
+    // positive amount. Every other call's target is such a rest.
     SearchCall& call = calls_.back();
-    if (call.starting || calls_.size() == 1 || call.at >= call.end) {
+    if (call.starting || calls_.size() == 1) {
         return false;
     }
     // Once nothing from the current position on can lead back to a starting

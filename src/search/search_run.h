@@ -88,8 +88,9 @@ class SearchRun {
     // running it, when a shortcut can.
     RestOutcome settle_rest(float number, float rest);
     // Finishes the current call, when it is not a starting level and
-    // nothing from its current position on can lead back to one, with the
-    // first completion of what is left of it; false when it must go on.
+    // nothing from its current position (which lies before its end) on can
+    // lead back to one, with the first completion of what is left of it;
+    // false when it must go on.
     bool settle_remainder();
     // B: the search for `rest` after the current position, as a call.
     void enter_rest(float rest);
