@@ -336,16 +336,25 @@ TEST(GroupedCompletions, WidenFromSlimCellsWhereTheyStray) {
 
 // The tables answer only for the windows from where they got to; here the
 // tables on cells of 64 stray as well. The searches that start there or
-// later are the plain search's all the same; those below are not answered.
-TEST(GroupedCompletions, AnswerTheSearchesAboveWhereATableStrays) {
+// later are the plain search's all the same. Those that start before run
+// with the table too, their branches before it uncut, and are the plain
+// search's as well; allowed no such branch, they are not answered.
+TEST(GroupedCompletions, AnswerTheSearchesBelowWhereATableStraysAsWell) {
     const float total = read_as_typed("300.00");
     const CentTables tables(straying_payment(), total, std::size_t{32} << 20);
     ASSERT_TRUE(tables.grid.usable());
     EXPECT_GT(tables.grouped.broad_tables(), 0U);
-    EXPECT_FALSE(tables.grouped.complete());
-    EXPECT_TRUE(tables.grouped.answers_any());
-    const std::size_t answered = check_answers(tables.grouped, tables.list, total, false, "");
-    EXPECT_GT(answered, 0U);
+    EXPECT_TRUE(tables.grouped.complete());
+    EXPECT_GT(tables.grouped.finished_before(), 0U);
+    EXPECT_GT(check_answers(tables.grouped, tables.list, total, true, ""), 0U);
+
+    set_most_visits_before(0);
+    const CentTables above(straying_payment(), total, std::size_t{32} << 20);
+    set_most_visits_before(kMostVisitsBefore);
+    EXPECT_FALSE(above.grouped.complete());
+    EXPECT_TRUE(above.grouped.answers_any());
+    EXPECT_EQ(above.grouped.finished_before(), 0U);
+    EXPECT_GT(check_answers(above.grouped, above.list, total, false, ""), 0U);
 }
 
 // Prices with three decimals and a sum above 256, whose thousandths lie too
@@ -470,6 +479,7 @@ class Grouped : public testing::Test {
     }
     void TearDown() override {
         set_grouped_use(GroupedUse::kWhenWorthIt);
+        set_most_visits_before(kMostVisitsBefore);
     }
 };
 
@@ -533,11 +543,13 @@ TEST_F(Grouped, GiveUpToTheSearchesOneByOne) {
 // Long runs of one small amount of cents between amounts that the runs make
 // up the sum with, on sums from a few hundred to past a thousand: the
 // tables of the longer windows stray, in the middle of their groups or at
-// their first, and each search is worked out with them or one by one. The
+// their first, and each search is worked out with them (from before where
+// they answer, too, or, allowed few branches there, not) or one by one. The
 // listing must be the same as the one the searches one by one give alone.
 TEST_F(Grouped, RunsOfSmallAmountsListAsTheSearchesOneByOne) {
     std::mt19937_64 random(5);
     int partly = 0;  // lists whose tables answered some searches and not others
+    int before = 0;  // lists with searches worked out from before where their table answers
     int broad = 0;   // lists whose tables went on on cells of 64 lanes
     // (As many lists in a quick run: fewer might not show both.)
     for (int trial = 0; trial < 12; ++trial) {
@@ -553,17 +565,24 @@ TEST_F(Grouped, RunsOfSmallAmountsListAsTheSearchesOneByOne) {
         numbers.push_back(typed_cents(sum_cents - count * cents));
         numbers.push_back(typed_cents(1 + random() % sum_cents));
         const float sum = typed_cents(sum_cents);
-        const CentTables tables(numbers, sum, std::size_t{40} << 20);
-        ASSERT_TRUE(tables.grid.usable());
-        partly += !tables.grouped.complete() && tables.grouped.answers_any() ? 1 : 0;
-        broad += tables.grouped.broad_tables() > 0 ? 1 : 0;
-        const std::string grouped = program_listing(numbers, sum);
         set_grouped_use(GroupedUse::kNever);
         const std::string one_by_one = program_listing(numbers, sum);
         set_grouped_use(GroupedUse::kAlways);
-        ASSERT_EQ(grouped, one_by_one) << count << " times " << cents << " cents, sum " << sum;
+        for (const std::size_t visits : {std::size_t{16}, kMostVisitsBefore}) {
+            set_most_visits_before(visits);
+            const CentTables tables(numbers, sum, std::size_t{40} << 20);
+            ASSERT_TRUE(tables.grid.usable());
+            partly += !tables.grouped.complete() && tables.grouped.answers_any() ? 1 : 0;
+            before += tables.grouped.finished_before() > 0 ? 1 : 0;
+            broad += tables.grouped.broad_tables() > 0 ? 1 : 0;
+            const std::string grouped = program_listing(numbers, sum);
+            set_most_visits_before(kMostVisitsBefore);
+            ASSERT_EQ(grouped, one_by_one) << count << " times " << cents << " cents, sum " << sum
+                                           << ", " << visits << " visits before a table's start";
+        }
     }
     EXPECT_GT(partly, 0);
+    EXPECT_GT(before, 0);
     EXPECT_GT(broad, 0);
 }
 

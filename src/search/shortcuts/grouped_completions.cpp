@@ -20,8 +20,13 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr std::size_t kNarrowest = 4;
 // The share of its memory the next group's table is meant to fill.
 constexpr double kFilled = 0.85;
+std::size_t most_visits_before = kMostVisitsBefore;
 
 }  // namespace
+
+void set_most_visits_before(std::size_t visits) {
+    most_visits_before = visits;
+}
 
 template <typename Grid>
 GroupedCompletions::GroupedCompletions(const StoredList& list, const FitIndex& fit,
@@ -261,23 +266,41 @@ GroupedCompletions::Worked GroupedCompletions::run_group(const EarliestEndsOf<Gr
     worked.bytes = table.bytes();
     worked.fixed_bytes = table.fixed_bytes();
     worked.strayed = table.outcome() == EarliestEndsOf<Grid>::Outcome::kStrayed;
+    // A search that starts before the start a table that strayed answers
+    // from runs with it all the same: the branches it enters from there on
+    // are cut as exactly, and those before are visited as they come. The
+    // fewer entries lie before that start, the fewer such visits; so the
+    // searches go from the latest start down, and once one has made too
+    // many, it and every search of the group that starts lower are left to
+    // the searches one by one.
+    bool before_too_costly = false;
     for (Search& search : searches_) {
         const std::size_t end = current_end(search);
         if (search.finished || search.left || end <= worked.lo || end > hi) {
             continue;
         }
-        if (search.start < table.lowest_start()) {
+        const bool before = search.start < table.lowest_start();
+        if (before && (before_too_costly || !run(search, table, worked.lo))) {
+            before_too_costly = true;
             search.left = true;
+            search.nodes = std::vector<Node>();
+            search.found = PackedCompletions();
             continue;
         }
-        run(search, table, worked.lo);
+        if (!before) {
+            run(search, table, worked.lo);
+        } else if (search.finished) {
+            ++finished_before_;
+        }
         worked.ran = true;
     }
     return worked;
 }
 
 template <typename Grid>
-void GroupedCompletions::run(Search& search, const EarliestEndsOf<Grid>& table, std::size_t lo) {
+bool GroupedCompletions::run(Search& search, const EarliestEndsOf<Grid>& table, std::size_t lo) {
+    const std::size_t answered_from = table.lowest_start();
+    std::size_t visits_before = 0;
     if (!search.begun) {
         search.begun = true;
         search.end = search.highest_end;
@@ -286,12 +309,16 @@ void GroupedCompletions::run(Search& search, const EarliestEndsOf<Grid>& table, 
     }
     while (!search.nodes.empty() && search.end >= search.lowest_end) {
         if (search.end <= lo) {
-            return;  // the next group's table answers from here
+            return true;  // the next group's table answers from here
         }
         Node& node = search.nodes.back();
+        if (node.at < answered_from && ++visits_before > most_visits_before) {
+            return false;
+        }
         // Once the end has fallen, a node whose amount cannot be completed
-        // before it from where it has got to has nothing left to find.
-        if (node.checked_end != search.end) {
+        // before it from where it has got to has nothing left to find (a
+        // node the table does not answer for yet is asked once it does).
+        if (node.checked_end != search.end && node.at >= answered_from) {
             node.checked_end = search.end;
             if (!table.completable(node.amount, node.at, search.end)) {
                 search.nodes.pop_back();
@@ -319,10 +346,11 @@ void GroupedCompletions::run(Search& search, const EarliestEndsOf<Grid>& table, 
                 continue;
             }
             const float rest = amount - number;
-            if (table.completable(rest, i + 1, search.end)) {
+            const bool answered = i + 1 >= answered_from;
+            if (!answered || table.completable(rest, i + 1, search.end)) {
                 search.nodes.push_back({rest, static_cast<std::uint32_t>(i + 1),
-                                        static_cast<std::uint32_t>(i + 1), search.end,
-                                        fit_bound(rest)});
+                                        static_cast<std::uint32_t>(i + 1),
+                                        answered ? search.end : 0, fit_bound(rest)});
             }
         } else if (nearly_equal(number, amount)) {
             taken_.clear();
@@ -336,6 +364,7 @@ void GroupedCompletions::run(Search& search, const EarliestEndsOf<Grid>& table, 
     }
     search.finished = true;
     search.nodes = std::vector<Node>();
+    return true;
 }
 
 bool GroupedCompletions::complete() const {

@@ -24,11 +24,13 @@
 // because an amount strayed from the grid's lanes goes on from the start it
 // got to on cells of more lanes (cell_grid.h: from 28 to 56 and then 64),
 // where the grid allows them, and the groups below begin on those. One that
-// strays even so answers for the windows from the start it got to: the
-// searches of its group that start below are left to first_completions.h,
-// and the groups below go on while such a table leaves any search to
-// answer. When a table gives up for its memory, so does this, and every
-// search not yet worked out is left to first_completions.h. Covered by
+// strays even so answers for the windows from the start it got to. The
+// searches of its group that start below still run with it: every branch
+// of theirs that starts before it is visited, and the others are cut as
+// exactly as ever; those that would visit too many such branches are left
+// to first_completions.h. The groups below go on while such a table leaves
+// any search to answer. When a table gives up for its memory, so does
+// this, and every search not yet worked out is left to first_completions.h. Covered by
 // tests/grouped_completions_test.cpp (against the plain search) and,
 // through the search, tests/differential_test.cpp.
 #pragma once
@@ -48,6 +50,12 @@
 
 template <typename Grid>
 class EarliestEndsOf;
+
+// How many branches that start before where a table that strayed answers
+// from a search may visit with it before it is left to the searches one by
+// one. kMostVisitsBefore, unless the tests set another.
+inline constexpr std::size_t kMostVisitsBefore = std::size_t{1} << 22;
+void set_most_visits_before(std::size_t visits);
 
 class GroupedCompletions {
   public:
@@ -96,6 +104,11 @@ class GroupedCompletions {
     // strayed.
     std::size_t widened_tables() const {
         return widened_;
+    }
+    // How many searches that start before where their table answers from
+    // were worked out with it to the end.
+    std::size_t finished_before() const {
+        return finished_before_;
     }
 
   private:
@@ -183,12 +196,13 @@ class GroupedCompletions {
     Worked begin_group(const Grid& grid, const Group& group, Rungs& rungs);
     template <typename Grid>
     Worked go_on(EarliestEndsOf<Grid>& table, const Group& group, Rungs& rungs);
-    // Runs the searches whose end lies in the table's group, up to hi (those
-    // that start below where it answers from are left).
+    // Runs the searches whose end lies in the table's group, up to hi.
     template <typename Grid>
     Worked run_group(const EarliestEndsOf<Grid>& table, std::size_t hi);
+    // False when the search visited too many branches that start before
+    // where the table answers from, and stopped.
     template <typename Grid>
-    void run(Search& search, const EarliestEndsOf<Grid>& table, std::size_t lo);
+    bool run(Search& search, const EarliestEndsOf<Grid>& table, std::size_t lo);
 
     const StoredList& list_;
     const FitIndex& fit_;
@@ -196,6 +210,7 @@ class GroupedCompletions {
     std::size_t tables_ = 0;
     std::size_t broad_tables_ = 0;
     std::size_t widened_ = 0;
+    std::size_t finished_before_ = 0;
     std::vector<Search> searches_;
     // Per start of a window, its search in searches_ (or none).
     std::vector<std::uint32_t> search_at_;
