@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -274,21 +275,23 @@ INSTANTIATE_TEST_SUITE_P(GroupedCompletions, GroupedCompletionsCase, testing::Va
 // The searches of the whole passes over a list of cent amounts, worked out
 // all together, with what they are built on (which keep where the entries
 // are: so does this, its own copy).
-struct CentTables {
-    CentTables(const std::vector<float>& typed, float total, std::size_t memory)
+template <typename Grid, int PerUnit>
+struct GridTables {
+    GridTables(const std::vector<float>& typed, float total, std::size_t memory)
         : entries(typed),
           list(store_user_list(entries)),
           fit(entries),
           same(list),
-          grid(100.0, total),
+          grid(PerUnit, total),
           grouped(list, fit, same, grid, total, 2 * entries.size(), memory) {}
     const std::vector<float> entries;
     StoredList list;
     FitIndex fit;
     SameEntries same;
-    CellGrid grid;
+    Grid grid;
     GroupedCompletions grouped;
 };
+using CentTables = GridTables<CellGrid, 100>;
 
 // A payment of 300.00 made up of 120.00 and 180.00, with eighty cents and
 // 299.20 between them: the longer windows hold chains of cents whose rests
@@ -540,50 +543,85 @@ TEST_F(Grouped, GiveUpToTheSearchesOneByOne) {
     EXPECT_NE(grouped.find("120+180"), std::string::npos);
 }
 
-// Long runs of one small amount of cents between amounts that the runs make
-// up the sum with, on sums from a few hundred to past a thousand: the
-// tables of the longer windows stray, in the middle of their groups or at
-// their first, and each search is worked out with them (from before where
-// they answer, too, or, allowed few branches there, not) or one by one. The
-// listing must be the same as the one the searches one by one give alone.
-TEST_F(Grouped, RunsOfSmallAmountsListAsTheSearchesOneByOne) {
-    std::mt19937_64 random(5);
+// An amount of whole units of a grid of PerUnit a unit (100: cents, 1000:
+// thousandths), as typed.
+template <int PerUnit>
+float typed_units(std::uint64_t units) {
+    static_assert(PerUnit == 100 || PerUnit == 1000);
+    char text[32];
+    std::snprintf(text, sizeof text, PerUnit == 100 ? "%llu.%02llu" : "%llu.%03llu",
+                  static_cast<unsigned long long>(units / PerUnit),
+                  static_cast<unsigned long long>(units % PerUnit));
+    return read_as_typed(text);
+}
+
+// What the lists of runs_of_small_amounts showed.
+struct RunsSeen {
     int partly = 0;  // lists whose tables answered some searches and not others
     int before = 0;  // lists with searches worked out from before where their table answers
     int broad = 0;   // lists whose tables went on on cells of 64 lanes
-    // (As many lists in a quick run: fewer might not show both.)
+};
+
+// Long runs of one small amount between amounts that the runs make up the
+// sum with, on sums of `lowest` units and up to `span` more: the tables of
+// the longer windows stray, in the middle of their groups or at their
+// first, and each search is worked out with them (from before where they
+// answer, too, or, allowed few branches there, not) or one by one. The
+// listing must be the same as the one the searches one by one give alone.
+template <typename Grid, int PerUnit>
+RunsSeen runs_of_small_amounts(std::uint64_t lowest, std::uint64_t span) {
+    std::mt19937_64 random(5);
+    RunsSeen seen;
+    // (As many lists in a quick run: fewer might not show each.)
     for (int trial = 0; trial < 12; ++trial) {
-        const std::uint64_t cents = std::uint64_t{1} + random() % 7;
+        const std::uint64_t small = std::uint64_t{1} + random() % 7;
         const std::uint64_t count = 50 + random() % 50;
-        const std::uint64_t sum_cents = 20000 + random() % 90000;
+        const std::uint64_t sum_units = lowest + random() % span;
         NumberList numbers;
         for (int k = 0; k < 3; ++k) {
             numbers.push_back(
-                typed_cents(sum_cents - (count / 2 + random() % (count / 2)) * cents));
+                typed_units<PerUnit>(sum_units - (count / 2 + random() % (count / 2)) * small));
         }
-        numbers.insert(numbers.end(), count, typed_cents(cents));
-        numbers.push_back(typed_cents(sum_cents - count * cents));
-        numbers.push_back(typed_cents(1 + random() % sum_cents));
-        const float sum = typed_cents(sum_cents);
+        numbers.insert(numbers.end(), count, typed_units<PerUnit>(small));
+        numbers.push_back(typed_units<PerUnit>(sum_units - count * small));
+        numbers.push_back(typed_units<PerUnit>(1 + random() % sum_units));
+        const float sum = typed_units<PerUnit>(sum_units);
         set_grouped_use(GroupedUse::kNever);
         const std::string one_by_one = program_listing(numbers, sum);
         set_grouped_use(GroupedUse::kAlways);
         for (const std::size_t visits : {std::size_t{16}, kMostVisitsBefore}) {
             set_most_visits_before(visits);
-            const CentTables tables(numbers, sum, std::size_t{40} << 20);
-            ASSERT_TRUE(tables.grid.usable());
-            partly += !tables.grouped.complete() && tables.grouped.answers_any() ? 1 : 0;
-            before += tables.grouped.finished_before() > 0 ? 1 : 0;
-            broad += tables.grouped.broad_tables() > 0 ? 1 : 0;
+            const GridTables<Grid, PerUnit> tables(numbers, sum, std::size_t{40} << 20);
+            EXPECT_TRUE(tables.grid.usable());
+            seen.partly += !tables.grouped.complete() && tables.grouped.answers_any() ? 1 : 0;
+            seen.before += tables.grouped.finished_before() > 0 ? 1 : 0;
+            seen.broad += tables.grouped.broad_tables() > 0 ? 1 : 0;
             const std::string grouped = program_listing(numbers, sum);
             set_most_visits_before(kMostVisitsBefore);
-            ASSERT_EQ(grouped, one_by_one) << count << " times " << cents << " cents, sum " << sum
-                                           << ", " << visits << " visits before a table's start";
+            EXPECT_EQ(grouped, one_by_one)
+                << count << " times " << small << " units of 1/" << PerUnit << ", sum " << sum
+                << ", " << visits << " visits before a table's start";
+            if (testing::Test::HasFailure()) {
+                return seen;
+            }
         }
     }
-    EXPECT_GT(partly, 0);
-    EXPECT_GT(before, 0);
-    EXPECT_GT(broad, 0);
+    return seen;
+}
+
+// Of cents, on sums from 200.00 to past a thousand.
+TEST_F(Grouped, RunsOfSmallAmountsListAsTheSearchesOneByOne) {
+    const RunsSeen seen = runs_of_small_amounts<CellGrid, 100>(20000, 90000);
+    EXPECT_GT(seen.partly, 0);
+    EXPECT_GT(seen.before, 0);
+    EXPECT_GT(seen.broad, 0);
+}
+
+// Of thousandths, on sums from 256 to 415, on cells of 22 lanes.
+TEST_F(Grouped, RunsOfSmallThousandthsListAsTheSearchesOneByOne) {
+    const RunsSeen seen = runs_of_small_amounts<CloseCellGrid, 1000>(256000, 159000);
+    EXPECT_GT(seen.partly, 0);
+    EXPECT_GT(seen.before, 0);
 }
 
 }  // namespace
