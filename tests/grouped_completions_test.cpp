@@ -13,7 +13,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -272,9 +271,10 @@ INSTANTIATE_TEST_SUITE_P(GroupedCompletions, GroupedCompletionsCase, testing::Va
                              return test_name(info.param.what);
                          });
 
-// The searches of the whole passes over a list of cent amounts, worked out
-// all together, with what they are built on (which keep where the entries
-// are: so does this, its own copy).
+// The searches of the whole passes over a list of amounts on a grid of
+// PerUnit a unit, worked out all together on cells of Grid, with what they
+// are built on (which keep where the entries are: so does this, its own
+// copy).
 template <typename Grid, int PerUnit>
 struct GridTables {
     GridTables(const std::vector<float>& typed, float total, std::size_t memory)
@@ -543,18 +543,6 @@ TEST_F(Grouped, GiveUpToTheSearchesOneByOne) {
     EXPECT_NE(grouped.find("120+180"), std::string::npos);
 }
 
-// An amount of whole units of a grid of PerUnit a unit (100: cents, 1000:
-// thousandths), as typed.
-template <int PerUnit>
-float typed_units(std::uint64_t units) {
-    static_assert(PerUnit == 100 || PerUnit == 1000);
-    char text[32];
-    std::snprintf(text, sizeof text, PerUnit == 100 ? "%llu.%02llu" : "%llu.%03llu",
-                  static_cast<unsigned long long>(units / PerUnit),
-                  static_cast<unsigned long long>(units % PerUnit));
-    return read_as_typed(text);
-}
-
 // What the lists of runs_of_small_amounts showed.
 struct RunsSeen {
     int partly = 0;  // lists whose tables answered some searches and not others
@@ -570,6 +558,7 @@ struct RunsSeen {
 // listing must be the same as the one the searches one by one give alone.
 template <typename Grid, int PerUnit>
 RunsSeen runs_of_small_amounts(std::uint64_t lowest, std::uint64_t span) {
+    const int decimals = PerUnit == 100 ? 2 : 3;
     std::mt19937_64 random(5);
     RunsSeen seen;
     // (As many lists in a quick run: fewer might not show each.)
@@ -580,12 +569,12 @@ RunsSeen runs_of_small_amounts(std::uint64_t lowest, std::uint64_t span) {
         NumberList numbers;
         for (int k = 0; k < 3; ++k) {
             numbers.push_back(
-                typed_units<PerUnit>(sum_units - (count / 2 + random() % (count / 2)) * small));
+                typed_units(sum_units - (count / 2 + random() % (count / 2)) * small, decimals));
         }
-        numbers.insert(numbers.end(), count, typed_units<PerUnit>(small));
-        numbers.push_back(typed_units<PerUnit>(sum_units - count * small));
-        numbers.push_back(typed_units<PerUnit>(1 + random() % sum_units));
-        const float sum = typed_units<PerUnit>(sum_units);
+        numbers.insert(numbers.end(), count, typed_units(small, decimals));
+        numbers.push_back(typed_units(sum_units - count * small, decimals));
+        numbers.push_back(typed_units(1 + random() % sum_units, decimals));
+        const float sum = typed_units(sum_units, decimals);
         set_grouped_use(GroupedUse::kNever);
         const std::string one_by_one = program_listing(numbers, sum);
         set_grouped_use(GroupedUse::kAlways);

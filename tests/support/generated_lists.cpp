@@ -12,9 +12,18 @@ float read_as_typed(const std::string& text) {
 }
 
 float typed_cents(std::uint64_t cents) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(cents / 100),
-                  static_cast<unsigned long long>(cents % 100));
+    return typed_units(cents, 2);
+}
+
+float typed_units(std::uint64_t units, int decimals) {
+    std::uint64_t per_unit = 1;
+    for (int k = 0; k < decimals; ++k) {
+        per_unit *= 10;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu.%0*llu",
+                  static_cast<unsigned long long>(units / per_unit), decimals,
+                  static_cast<unsigned long long>(units % per_unit));
     return read_as_typed(text);
 }
 

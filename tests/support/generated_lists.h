@@ -27,3 +27,6 @@ std::string describe(const NumberList& entries);
 // The value the program reads for an amount of `cents` cents typed as
 // "D.CC".
 float typed_cents(std::uint64_t cents);
+// The same for `units` of a grid with `decimals` decimals (2: cents, 3:
+// thousandths), typed with that many.
+float typed_units(std::uint64_t units, int decimals);
