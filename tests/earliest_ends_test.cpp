@@ -236,7 +236,7 @@ TEST_P(EarliestEndsCase, TellWhatThePlainSearchCompletesOnCloseCells) {
 }
 
 // Thousandths above 256 lie under 33 floats apart: too close for cells of 28
-// lanes or more, not for those of 22, on which the tables are as exact.
+// lanes or more, not for those of 26, on which the tables are as exact.
 TEST(EarliestEnds, TellWhatThePlainSearchCompletesOnCloseCellsPast256) {
     const ListCase large{"prices with three decimals past 256", Kind::kLargeMils, 8, 14, 8};
     EXPECT_FALSE(SlimCellGrid(1000.0, read_as_typed("275.000")).usable());
@@ -455,16 +455,17 @@ TEST(EarliestEnds, LongChainsAcrossAPowerOfTwo) {
         long_chains_across_a_power_of_two<BroadCellGrid>(CellGrid::kReach);
     EXPECT_GT(broad_complete, complete);
     EXPECT_GT(broad_far_completed, 0U);
-    // Cells of 22 lanes keep fewer, and those out to the ends of their lanes.
+    // These chains stray by under 8 floats, or past 12. Cells of 26 lanes
+    // keep fewer, those that reach 7 floats from their centres among them.
+    constexpr int kSevenOff = 7;
     const auto [close_complete, close_far_completed] =
-        long_chains_across_a_power_of_two<CloseCellGrid>(CloseCellGrid::kReach - 2);
+        long_chains_across_a_power_of_two<CloseCellGrid>(kSevenOff);
     EXPECT_GT(close_complete, 0U);
     EXPECT_LT(close_complete, complete);
     EXPECT_GT(close_far_completed, 0U);
-    // Cells of 28 lanes keep no fewer than those of 22 (these chains stray
-    // by under 8 floats, or past 12), and as far out.
+    // Cells of 28 lanes keep no fewer than those of 26, and as far out.
     const auto [slim_complete, slim_far_completed] =
-        long_chains_across_a_power_of_two<SlimCellGrid>(CloseCellGrid::kReach - 2);
+        long_chains_across_a_power_of_two<SlimCellGrid>(kSevenOff);
     EXPECT_GE(slim_complete, close_complete);
     EXPECT_LT(slim_complete, complete);
     EXPECT_GT(slim_far_completed, 0U);
@@ -761,7 +762,7 @@ TEST(CellGrid, HoldTheGridsWhosePointsLieFarEnoughApart) {
     struct Case {
         double per_unit;
         const char* largest;
-        bool close;  // 22 lanes
+        bool close;  // 26 lanes
         bool slim;   // 28
         bool plain;  // 56
         bool broad;  // 64

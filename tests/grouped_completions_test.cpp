@@ -361,7 +361,7 @@ TEST(GroupedCompletions, AnswerTheSearchesBelowWhereATableStraysAsWell) {
 }
 
 // Prices with three decimals and a sum above 256, whose thousandths lie too
-// close together in floats for cells of 28 lanes: on cells of 22, the tables
+// close together in floats for cells of 28 lanes: on cells of 26, the tables
 // answer every search of the passes as the plain search does, and the
 // program lists what the reference does.
 TEST(GroupedCompletions, AnswerPricesPast256OnCloseCells) {
@@ -606,7 +606,7 @@ TEST_F(Grouped, RunsOfSmallAmountsListAsTheSearchesOneByOne) {
     EXPECT_GT(seen.broad, 0);
 }
 
-// Of thousandths, on sums from 256 to 415, on cells of 22 lanes.
+// Of thousandths, on sums from 256 to 415, on cells of 26 lanes.
 TEST_F(Grouped, RunsOfSmallThousandthsListAsTheSearchesOneByOne) {
     const RunsSeen seen = runs_of_small_amounts<CloseCellGrid, 1000>(256000, 159000);
     EXPECT_GT(seen.partly, 0);

@@ -80,5 +80,5 @@ std::int64_t CellGridOf<Lanes>::state_of(float amount) const {
 
 template class CellGridOf<56>;
 template class CellGridOf<64>;
-template class CellGridOf<22>;
+template class CellGridOf<26>;
 template class CellGridOf<28>;

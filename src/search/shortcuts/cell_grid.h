@@ -24,9 +24,11 @@
 // 56 (rows of 64 bytes) and then 64 reach further from their grid points,
 // for the tables whose amounts stray past the fewer (the rests of long
 // chains of entries, whose rounding drifts the most, twice as far in floats
-// below a power of two). Cells of 22 serve the grids whose points lie too
+// below a power of two). Cells of 26 serve the grids whose points lie too
 // close together in floats for 28 (thousandths above 256 are under 33 floats
-// apart).
+// apart), with a margin of 2: the rows are read at most 4 lanes off, which
+// finds lanes of no cell as long as the lanes of neighbouring cells lie at
+// least 4 floats apart.
 template <int Lanes>
 class CellGridOf {
   public:
@@ -42,9 +44,11 @@ class CellGridOf {
     // below a power of two and its centre above it, which puts it below the
     // centre: within the lanes -kCentre to kCentre - 1 either way.
     static constexpr int kReach = kCentre - 2;
-    // The floats within this past either end of a cell's lanes are lanes of
-    // no cell: a row read up to that many lanes off reads none there.
-    static constexpr int kMargin = 4;
+    // The floats within this past either end of a cell's lanes round to
+    // that cell and are lanes of none: between the lanes of two
+    // neighbouring cells lie at least 2 * kMargin such floats, and a row read
+    // up to that many lanes off reads none there.
+    static constexpr int kMargin = Lanes == 26 ? 2 : 4;
     static constexpr int kFirstLabelled = kCentre - kReach;
     static constexpr int kLabelledLanes = 2 * kReach + 1;
 
@@ -108,12 +112,12 @@ class CellGridOf {
 
 extern template class CellGridOf<56>;
 extern template class CellGridOf<64>;
-extern template class CellGridOf<22>;
+extern template class CellGridOf<26>;
 extern template class CellGridOf<28>;
 using SlimCellGrid = CellGridOf<28>;
 using CellGrid = CellGridOf<56>;
 using BroadCellGrid = CellGridOf<64>;
-using CloseCellGrid = CellGridOf<22>;
+using CloseCellGrid = CellGridOf<26>;
 
 // The cells of more lanes, for the same grid points, that a table on these
 // goes on on when its amounts stray past their lanes (void for none).

@@ -18,9 +18,15 @@ namespace {
 bool wide_rows_wanted = true;
 
 // A row read this many lanes off either way finds no label past its ends:
-// the floats there are lanes of no cell.
+// the floats there are lanes of no cell, since the lanes of neighbouring
+// cells lie at least twice their margin apart (cell_grid.h), and a row's
+// bytes past its lanes are labels of none.
 constexpr std::int64_t kMostShift = CellGrid::kMargin;
-static_assert(BroadCellGrid::kMargin == kMostShift && WideRows::kMostShift == kMostShift);
+static_assert(WideRows::kMostShift == kMostShift &&
+              std::int64_t{2} * SlimCellGrid::kMargin >= kMostShift &&
+              std::int64_t{2} * CellGrid::kMargin >= kMostShift &&
+              std::int64_t{2} * BroadCellGrid::kMargin >= kMostShift &&
+              std::int64_t{2} * CloseCellGrid::kMargin >= kMostShift);
 constexpr std::uint32_t kMantissa = 0x7FFFFF;
 
 int exponent_bits(std::uint32_t bits) {

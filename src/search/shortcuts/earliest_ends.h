@@ -146,9 +146,10 @@ class EarliestEndsOf {
     static constexpr std::uint64_t kUnlabelledLanes =
         kRowLanes & ~(((std::uint64_t{1} << Grid::kLabelledLanes) - 1) << kFirstLabelled);
     // A cell's labels take kRowBytes, its lanes and then labels of none, so
-    // that a row read a few lanes off, or a row read whole, finds none past
-    // its lanes, and no read of a row overlaps the writes of the next.
-    static constexpr std::size_t kRowBytes = (kLanes + Grid::kMargin + 15) / 16 * 16;
+    // that a row read up to 4 lanes off (earliest_ends.cpp), or a row read
+    // whole, finds none past its lanes, and no read of a row overlaps the
+    // writes of the next.
+    static constexpr std::size_t kRowBytes = (static_cast<std::size_t>(kLanes) + 4 + 15) / 16 * 16;
 
   public:
     // What a table takes for each cell of its grid whatever its changes:

@@ -38,7 +38,7 @@ struct Registers<32> {
 };
 
 // The instructions on rows of 64 bytes (cells of 56 and 64 lanes) or of 32
-// (cells of 22 and 28), a byte a lane.
+// (cells of 26 and 28), a byte a lane.
 template <int Width>
 struct Bytes {
     using Vector = typename Registers<Width>::Vector;
@@ -247,8 +247,8 @@ std::int64_t lower_rows_of(const WideRows& given, std::int64_t high, std::int64_
 std::int64_t lower_rows_wide(const WideRows& run, std::int64_t high, std::int64_t low,
                              RowLowered* lowered, int room, int* count, bool* alone) {
     switch (run.lanes) {
-        case 22:
-            return lower_rows_of<22, Bytes<32>>(run, high, low, lowered, room, count, alone);
+        case 26:
+            return lower_rows_of<26, Bytes<32>>(run, high, low, lowered, room, count, alone);
         case 28:
             return lower_rows_of<28, Bytes<32>>(run, high, low, lowered, room, count, alone);
         case 64:

@@ -12,7 +12,7 @@
 // One run of rows, as EarliestEnds::RowRun tells it, and where the rows are.
 struct WideRows {
     // The rows' layout, as cell_grid.h and earliest_ends.h give it, for the
-    // code compiled on its own: cells of `lanes` lanes (22, 28, 56 or 64), their
+    // code compiled on its own: cells of `lanes` lanes (26, 28, 56 or 64), their
     // centre lane, how far from it a lane may have a label, the bytes of a
     // row and its lanes as a mask; earliest_ends.cpp checks that they agree.
     int lanes = 56;

@@ -55,7 +55,7 @@ constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // much (so that with what the run keeps beside them it stays within 64
 // MB), unless the run keeps little (kMostGroupedRun); a grid whose cells
 // (SlimEarliestEnds::kBytesPerCell each on cells of 28 lanes, or
-// CloseEarliestEnds::kBytesPerCell on cells of 22, whatever their changes)
+// CloseEarliestEnds::kBytesPerCell on cells of 26, whatever their changes)
 // would take more than a third of it leaves too little for the changes. A
 // branch looked at one by one costs about as much as this many rows of
 // them.

@@ -123,7 +123,7 @@ class FirstCompletions {
     void consider_grouped(std::size_t start);
     // About how many rows their tables would lower, 0 when the list does not
     // qualify; and what a cell of their grid takes, on cells of 28 lanes or,
-    // where the grid's points lie too close for those, of 22 (0 when
+    // where the grid's points lie too close for those, of 26 (0 when
     // neither can hold the grid's amounts; worked out once).
     double grouped_rows();
     std::size_t grouped_cell_bytes();

@@ -69,7 +69,7 @@ class GroupedCompletions {
     // `most_memory`, a group's table may take more, up to twice that, as
     // long as the allocator then holds no more than `most_memory` bytes
     // with it (bytes_in_use() before the group). On cells of 28 lanes
-    // (SlimCellGrid), 56 (CellGrid) or 22 (CloseCellGrid).
+    // (SlimCellGrid), 56 (CellGrid) or 26 (CloseCellGrid).
     template <typename Grid>
     GroupedCompletions(const StoredList& list, const FitIndex& fit, const SameEntries& same,
                        const Grid& grid, float total, std::size_t below, std::size_t memory,
