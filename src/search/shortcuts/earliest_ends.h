@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "search/shortcuts/cell_grid.h"
+#include "search/shortcuts/earliest_ends_wide.h"
 
 // Whether the rows of the tables are lowered a whole row at a time with
 // AVX-512 on processors that have it (earliest_ends_wide.h), or sixteen
@@ -146,10 +147,9 @@ class EarliestEndsOf {
     static constexpr std::uint64_t kUnlabelledLanes =
         kRowLanes & ~(((std::uint64_t{1} << Grid::kLabelledLanes) - 1) << kFirstLabelled);
     // A cell's labels take kRowBytes, its lanes and then labels of none, so
-    // that a row read up to 4 lanes off (earliest_ends.cpp), or a row read
-    // whole, finds none past its lanes, and no read of a row overlaps the
-    // writes of the next.
-    static constexpr std::size_t kRowBytes = (static_cast<std::size_t>(kLanes) + 4 + 15) / 16 * 16;
+    // that a row read a few lanes off, or a row read whole, finds none past
+    // its lanes, and no read of a row overlaps the writes of the next.
+    static constexpr auto kRowBytes = static_cast<std::size_t>(WideRows::row_bytes_of(kLanes));
 
   public:
     // What a table takes for each cell of its grid whatever its changes:
