@@ -53,13 +53,8 @@ class EarliestEndsOf;
 
 // How many branches that start before where a table that strayed answers
 // from a search may visit with it before it is left to the searches one by
-// one. The search one by one visits those branches too, but for those its
-// own tables cut, and cuts the branches after that start only with those
-// tables, which lists whose tables of earliest ends stray seldom have (the
-// reachability tables of prices with three decimals hold too many ranges).
-// So the limit is high: it only guards the lists whose searches one by one
-// do have such tables. kMostVisitsBefore, unless the tests set another.
-inline constexpr std::size_t kMostVisitsBefore = std::size_t{1} << 26;
+// one. kMostVisitsBefore, unless the tests set another.
+inline constexpr std::size_t kMostVisitsBefore = std::size_t{1} << 22;
 void set_most_visits_before(std::size_t visits);
 
 class GroupedCompletions {
