@@ -279,19 +279,17 @@ GroupedCompletions::Worked GroupedCompletions::run_group(const EarliestEndsOf<Gr
         if (search.finished || search.left || end <= worked.lo || end > hi) {
             continue;
         }
+        // (Only a search that starts before it can make such visits, and
+        // stop for them.)
         const bool before = search.start < table.lowest_start();
-        if (before && (before_too_costly || !run(search, table, worked.lo))) {
+        if ((before && before_too_costly) || !run(search, table, worked.lo)) {
             before_too_costly = true;
             search.left = true;
             search.nodes = std::vector<Node>();
             search.found = PackedCompletions();
             continue;
         }
-        if (!before) {
-            run(search, table, worked.lo);
-        } else if (search.finished) {
-            ++finished_before_;
-        }
+        finished_before_ += before && search.finished ? 1 : 0;
         worked.ran = true;
     }
     return worked;
