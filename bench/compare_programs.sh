@@ -19,7 +19,8 @@
 # also measured on SEEDS more sessions of its size (default 4, each as the
 # program alone), and the goal table gives the longest time and the largest
 # memory of them beside the first: a goal is met only when every one of them
-# meets it. The goals set beside the time to read the list are measured
+# meets it. The shapes with no goal (prices, statements) are measured the same
+# way at the largest size the program finished. The goals set beside the time to read the list are measured
 # again, each run of the program next to a run of the reading.
 set -euo pipefail
 
@@ -139,10 +140,25 @@ beside_reading() {
 # The goals within a second and 64 MB; all but the ones, whose session is
 # the same whatever the seed, on other sessions of the same size too.
 goals=("invoice 1000" "credit 200" "ledger 1000" "fees 1000" "whole 2000" "ones 100000")
+# The shapes with no goal of their own, on other sessions of the largest size
+# the program finished: one session of a family can be one that suits it.
+shapes=()
+for family in prices statement; do
+    for row in "${families[@]}"; do
+        read -r name goal below <<<"$row"
+        [ "$name" = "$family" ] || continue
+        for ((k = 0; k <= below; k++)); do
+            if [[ "${measured["$family $((goal >> k))"]:-}" =~ ^[0-9] ]]; then
+                shapes+=("$family $((goal >> k))")
+                break
+            fi
+        done
+    done
+done
 declare -A slowest
 echo
 printf '%-11s %9s %6s | %9s %8s | %s\n' family n seed "search s" "MB" sum
-for row in "${goals[@]}"; do
+for row in "${goals[@]}" "${shapes[@]}"; do
     read -r family n <<<"$row"
     [ "$family" = ones ] && continue
     for ((seed = 1; seed <= seeds; seed++)); do
@@ -178,6 +194,15 @@ for row in "${goals[@]}"; do
         ok = m ~ /^[0-9]/ && w[1] <= 1 && w[2] <= 64 * 1024
         if (o != "none") { ok = ok && o ~ /^[0-9]/ && v[1] <= 1 && v[2] <= 64 * 1024 }
         printf "%-28s | %-38s | %-34s | %-34s | %s\n", row, "1 s, 64 MB", got, other, ok ? "yes" : "no"
+    }'
+done
+# The shapes with no goal: the first session beside the slowest of the others.
+for row in "${shapes[@]}"; do
+    awk -v row="$row" -v m="${measured[$row]:-missing}" -v o="${slowest[$row]:-none}" 'BEGIN {
+        split(m, w, " "); split(o, v, " ")
+        got = (m ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", w[1], w[2] / 1024) : m
+        other = (o ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", v[1], v[2] / 1024) : (o == "none") ? "-" : o
+        printf "%-28s | %-38s | %-34s | %-34s | %s\n", row, "no goal", got, other, "-"
     }'
 done
 # The rows set beside the time to read the list: measured again, each run of
