@@ -19,9 +19,10 @@
 # also measured on SEEDS more sessions of its size (default 4, each as the
 # program alone), and the goal table gives the longest time and the largest
 # memory of them beside the first: a goal is met only when every one of them
-# meets it. The shapes with no goal (prices, statements) are measured the same
-# way at the largest size the program finished. The goals set beside the time to read the list are measured
-# again, each run of the program next to a run of the reading.
+# meets it. The shapes with no goal (prices, statements) are measured the
+# same way at the largest size the program finished. The goals set beside the
+# time to read the list are measured again, each run of the program next to a
+# run of the reading.
 set -euo pipefail
 
 build=${1:?usage: compare_programs.sh BUILD_DIR}
@@ -185,24 +186,22 @@ done
 
 echo
 printf '%-28s | %-38s | %-34s | %-34s | %s\n' goal target "measured (first session)" "worst of $seeds more" met
-# A row answered within a second in at most 64 MB, on every session.
-for row in "${goals[@]}"; do
-    awk -v row="$row" -v m="${measured[$row]:-missing}" -v o="${slowest[$row]:-none}" 'BEGIN {
+# A row answered within a second in at most 64 MB, on every session; the
+# shapes with no goal, the first session beside the slowest of the others.
+for row in "${goals[@]}" "${shapes[@]}"; do
+    goal=no
+    for named in "${goals[@]}"; do
+        [ "$named" = "$row" ] && goal=yes
+    done
+    awk -v row="$row" -v goal="$goal" -v m="${measured[$row]:-missing}" -v o="${slowest[$row]:-none}" 'BEGIN {
         split(m, w, " "); split(o, v, " ")
         got = (m ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", w[1], w[2] / 1024) : m
         other = (o ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", v[1], v[2] / 1024) : (o == "none") ? "-" : o
         ok = m ~ /^[0-9]/ && w[1] <= 1 && w[2] <= 64 * 1024
         if (o != "none") { ok = ok && o ~ /^[0-9]/ && v[1] <= 1 && v[2] <= 64 * 1024 }
-        printf "%-28s | %-38s | %-34s | %-34s | %s\n", row, "1 s, 64 MB", got, other, ok ? "yes" : "no"
-    }'
-done
-# The shapes with no goal: the first session beside the slowest of the others.
-for row in "${shapes[@]}"; do
-    awk -v row="$row" -v m="${measured[$row]:-missing}" -v o="${slowest[$row]:-none}" 'BEGIN {
-        split(m, w, " "); split(o, v, " ")
-        got = (m ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", w[1], w[2] / 1024) : m
-        other = (o ~ /^[0-9]/) ? sprintf("%.3f s, %.1f MB", v[1], v[2] / 1024) : (o == "none") ? "-" : o
-        printf "%-28s | %-38s | %-34s | %-34s | %s\n", row, "no goal", got, other, "-"
+        target = goal == "yes" ? "1 s, 64 MB" : "no goal"
+        met = goal == "yes" ? (ok ? "yes" : "no") : "-"
+        printf "%-28s | %-38s | %-34s | %-34s | %s\n", row, target, got, other, met
     }'
 done
 # The rows set beside the time to read the list: measured again, each run of
