@@ -656,7 +656,6 @@ void EarliestEndsOf<Grid>::lower_rows(const RowRun& run, std::int64_t high, std:
     if (wide_rows_wanted && wide_rows_available()) {
         static_assert(WideRows::centre_of(kLanes) == kCentre &&
                       WideRows::reach_of(kLanes) == Grid::kReach &&
-                      WideRows::row_bytes_of(kLanes) == static_cast<std::int64_t>(kRowBytes) &&
                       WideRows::row_lanes_of(kLanes) == kRowLanes);
         const WideRows wide{kLanes,  run.centre_keys, rows,   run.constant,
                             run.own, run.shift,       run.tie};

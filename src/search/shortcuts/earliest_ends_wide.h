@@ -11,10 +11,11 @@
 
 // One run of rows, as EarliestEnds::RowRun tells it, and where the rows are.
 struct WideRows {
-    // The rows' layout, as cell_grid.h and earliest_ends.h give it, for the
-    // code compiled on its own: cells of `lanes` lanes (26, 28, 56 or 64), their
-    // centre lane, how far from it a lane may have a label, the bytes of a
-    // row and its lanes as a mask; earliest_ends.cpp checks that they agree.
+    // The rows' layout, for the code compiled on its own: cells of `lanes`
+    // lanes (26, 28, 56 or 64), their centre lane and how far from it a lane
+    // may have a label, as cell_grid.h gives them, and its lanes as a mask,
+    // as earliest_ends.h does (earliest_ends.cpp checks that they agree);
+    // and the bytes of a row, which earliest_ends.h takes from here.
     int lanes = 56;
     static constexpr int centre_of(int lanes) {
         return lanes / 2;
