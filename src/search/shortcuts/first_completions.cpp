@@ -49,6 +49,9 @@ constexpr std::size_t kDeepTableMemory = std::size_t{40} << 20;
 // and credit notes) to half of one (statements, from cents to tens of
 // thousands), so that a table costs at most about half what they did.
 constexpr std::size_t kDeepRangesPerBranch = 1;
+// A search's work is counted towards a deep table at least this many times
+// before it could earn the table.
+constexpr std::size_t kCountsPerTable = 8;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
 // The tables of the searches worked out all together take at most this
@@ -578,7 +581,11 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
         return found_;
     }
     std::size_t end = highest_end;  // completions must lie before this position
-    const std::size_t work_before = work_;
+    // The work is counted towards the deep table of the end it was done
+    // for, as it goes: once a completion brings the end down, the table of
+    // the end before is only too hopeful, and one long search can earn the
+    // table of its new end.
+    std::size_t counted = work_;
     nodes_.clear();
     // The entries before the first that may fit are too big: its visits
     // begin there.
@@ -643,12 +650,22 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
                 completion.positions.push_back(nodes_[k].start - 1);
             }
             completion.positions.push_back(static_cast<std::uint32_t>(i));
+            count_deep_work(amount, start, end, counted);
             end = i;
+        }
+        if (work_ - counted >= deep_table_branches() / kCountsPerTable) {
+            count_deep_work(amount, start, end, counted);
         }
     }
     found_.resize(count);
-    if (deep_end_ && !near_end_->covers(start, highest_end)) {
-        deep_end_->count(amount, start, highest_end, work_ - work_before);
-    }
+    count_deep_work(amount, start, end, counted);
     return found_;
+}
+
+void FirstCompletions::count_deep_work(float amount, std::size_t start, std::size_t end,
+                                       std::size_t& counted) {
+    if (deep_end_ && !near_end_->covers(start, end)) {
+        deep_end_->count(amount, start, end, work_ - counted);
+    }
+    counted = work_;
 }

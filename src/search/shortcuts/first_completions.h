@@ -108,6 +108,9 @@ class FirstCompletions {
     // when no table tells.
     bool nothing_left(const Node& node, std::size_t end);
     void prepare();
+    // Counts the work since `counted` towards the deep table of `end`, for
+    // the search for `amount` from `start`, and moves `counted` up to now.
+    void count_deep_work(float amount, std::size_t start, std::size_t end, std::size_t& counted);
     bool window_holds_enough(float amount, std::size_t start, std::size_t end) const;
     // The total of the entries that can be taken before `position` of the
     // reading.
