@@ -55,8 +55,9 @@ class DeepEndTables {
                   std::vector<KeyRange> landing, std::size_t memory, std::size_t most_run,
                   std::size_t first_work, std::size_t ranges_per_work);
 
-    // Counts the `work` that a search of [start, end) for `amount` took,
-    // which no table answered; works out the end's table when that is due.
+    // Counts the `work` that a search of [start, end) for `amount` took
+    // (since it was last counted, for a search that goes on), which no
+    // table answered; works out the end's table when that is due.
     void count(float amount, std::size_t start, std::size_t end, std::size_t work);
 
     // The table of the earliest end at or after `end`, or null. For an

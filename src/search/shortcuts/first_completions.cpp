@@ -49,8 +49,9 @@ constexpr std::size_t kDeepTableMemory = std::size_t{40} << 20;
 // and credit notes) to half of one (statements, from cents to tens of
 // thousands), so that a table costs at most about half what they did.
 constexpr std::size_t kDeepRangesPerBranch = 1;
-// A search's work is counted towards a deep table at least this many times
-// before it could earn the table.
+// A search that goes on counts its work towards the deep table of its end
+// each time it comes to this share of what earns a table
+// (deep_table_branches), so that a table can be worked out while it runs.
 constexpr std::size_t kCountsPerTable = 8;
 // Branches looked at before the first reachability table is worth building.
 constexpr std::size_t kFirstTableWork = std::size_t{1} << 14;
