@@ -585,8 +585,10 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
     // The work is counted towards the deep table of the end it was done
     // for, as it goes: once a completion brings the end down, the table of
     // the end before is only too hopeful, and one long search can earn the
-    // table of its new end.
+    // table of its new end. (Lists with no negative entry have no deep
+    // tables, and their searches count nothing as they go.)
     std::size_t counted = work_;
+    const std::size_t count_every = deep_end_ ? deep_table_branches() / kCountsPerTable : SIZE_MAX;
     nodes_.clear();
     // The entries before the first that may fit are too big: its visits
     // begin there.
@@ -654,7 +656,7 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
             count_deep_work(amount, start, end, counted);
             end = i;
         }
-        if (work_ - counted >= deep_table_branches() / kCountsPerTable) {
+        if (work_ - counted >= count_every) {
             count_deep_work(amount, start, end, counted);
         }
     }
