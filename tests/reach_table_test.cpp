@@ -320,10 +320,10 @@ TEST(ReachTable, CellsLeaveToTheTableWhatTheyCannotHold) {
     EXPECT_EQ(CellTable().completable(typed_cents(375), 0), ask);
 }
 
-// The build gives up once its work goes over the budget, or the ranges it
-// holds over their most, and the table it gives then counts every amount as
+// The build gives up once its work goes over the budget, or what it holds
+// over its most bytes, and the table it gives then counts every amount as
 // completable from every start; with the budget its full build took, it is
-// complete. One given up on for its ranges can be built from where it ran
+// complete. One given up on for its memory can be built from where it ran
 // out.
 TEST(ReachTable, ATableOverItsBudgetCountsEverythingAsCompletable) {
     std::mt19937_64 random(99);
@@ -370,10 +370,10 @@ TEST(ReachTable, ATableOverItsBudgetCountsEverythingAsCompletable) {
         EXPECT_TRUE(roomy.complete()) << describe(entries);
         EXPECT_EQ(work, full_work);
 
-        // Given up on for holding too many ranges, a table tells the
-        // earliest start it had worked out in full: from there on it fits
-        // in as many, and answers as the full table does.
-        const std::size_t most = full.pieces() / 4;
+        // Given up on for its memory, a table tells the earliest start it
+        // had worked out in full: from there on it fits in as much, and
+        // answers as the full table does.
+        const std::size_t most = full.bytes() / 4;
         const ReachTable cramped = build_reach_table(entry_at, entries.size(), kEveryKey, full_work,
                                                      &work, 0, nullptr, most);
         ASSERT_FALSE(cramped.complete()) << describe(entries);
@@ -449,6 +449,45 @@ TEST(ReachTable, AForeseeingBuildGivesUpOnceItIsOnCourseToPassItsBudget) {
             EXPECT_LT(4 * read, 3 * plain_read) << read << " entries read, against " << plain_read;
         } else {
             EXPECT_GE(2 * read, plain_read) << read << " entries read, against " << plain_read;
+        }
+    }
+}
+
+// A table built within a most of bytes takes no more than that once laid
+// out (but for a few bytes per exponent of its keys), and answers as the
+// table built without one; with too little it gives up.
+TEST(ReachTable, ATableBuiltWithinItsMostTakesNoMore) {
+    std::mt19937_64 random(17);
+    std::vector<float> entries(80);
+    for (float& entry : entries) {
+        entry = entry_of(Kind::kCents, random);
+    }
+    const auto entry_at = [&entries](std::size_t i) { return entries[i]; };
+    const KeyRange amounts{key_of(kDenormMin), key_of(100.0F)};
+    constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+    const ReachTable full = build_reach_table(entry_at, entries.size(), amounts, kAny);
+    ASSERT_TRUE(full.complete());
+    ASSERT_GT(full.pieces(), std::size_t{1} << 12);
+    constexpr std::size_t kSlack = sizeof(ReachTable) + 1024;
+    for (std::size_t eighths = 1; eighths <= 32; ++eighths) {
+        const std::size_t most = full.bytes() * eighths / 8;
+        const ReachTable table =
+            build_reach_table(entry_at, entries.size(), amounts, kAny, nullptr, 0, nullptr, most);
+        if (eighths == 1) {
+            EXPECT_FALSE(table.complete());
+        }
+        if (eighths == 32) {
+            EXPECT_TRUE(table.complete());
+        }
+        if (!table.complete()) {
+            continue;
+        }
+        EXPECT_LE(table.bytes(), most + kSlack) << "most " << most;
+        for (int k = 0; k < 200; ++k) {
+            const float amount = typed_cents(1 + random() % 10000);
+            const std::size_t start = random() % (entries.size() + 1);
+            ASSERT_EQ(table.completable(amount, start), full.completable(amount, start))
+                << amount << " from " << start << ", most " << most;
         }
     }
 }

@@ -53,12 +53,6 @@ Key covering(const std::vector<std::pair<Key, std::size_t>>& counts, std::size_t
     return from_top ? counts.front().first : counts.back().first;
 }
 
-// While a table is put together, each range it holds takes some twenty
-// bytes (reach_table.cpp: eight for R(b + 1), twelve for a piece kept),
-// and the ranges an entry adds take more for a while: so counted, the run
-// stayed within 64 MB on the credit notes measured.
-constexpr std::size_t kBytesPerRange = 20;
-
 std::size_t branches_before_table = kDeepTableBranches;
 std::size_t calls_before_table = kDeepTableCalls;
 
@@ -150,8 +144,8 @@ void DeepEndTables::work_out(Deep& deep) {
     std::size_t stopped_at = 0;
     const auto build = [&](const Bounds& bounds, std::size_t budget, std::size_t* work) {
         return build_reach_table(entry_at_, deep.end, amounts_, budget, work, bounds.lowest_start,
-                                 landing_.empty() ? nullptr : &landing_, room / kBytesPerRange,
-                                 true, std::min(bounds.ceiling, amounts_.hi));
+                                 landing_.empty() ? nullptr : &landing_, room, true,
+                                 std::min(bounds.ceiling, amounts_.hi));
     };
     // The tables of the first share that holds few enough ranges and is not
     // the one it had, or else the last from the start where it ran out,

@@ -23,12 +23,13 @@ constexpr std::size_t kMostFruitless = std::size_t{1} << 17;
 // ends a pass can have, and in at most this much memory.
 constexpr std::size_t kTables = 8;
 constexpr std::size_t kTableMemory = std::size_t{12} << 20;
-// A table of more ranges than this would not fit in that memory even laid
-// out by cells (four bytes a range or gap): it is given up on as soon as its
-// ranges, and the amounts it has found completable, are more. (While it is
-// put together it holds each range twice, in twenty bytes: a smaller most
-// would leave out tables that the prices with three decimals need.)
-constexpr std::size_t kMostTableRanges = kTableMemory / sizeof(std::uint32_t);
+// A table of more ranges than fit in that memory laid out by cells (four
+// bytes a range or gap) is given up on as soon as its ranges, and the
+// amounts it has found completable, are more: while it is put together they
+// take about twenty bytes each (a piece and a range held), so past this
+// many bytes. (A smaller most would leave out tables that the prices with
+// three decimals need.)
+constexpr std::size_t kMostTableBytes = 20 * (kTableMemory / sizeof(std::uint32_t));
 // Tables of the completable amounts of the last kSuffix starts before an end
 // (at most 2^kSuffix ranges each), in at most kSuffixTableMemory bytes.
 constexpr std::size_t kSuffix = 14;
@@ -261,7 +262,7 @@ void FirstCompletions::add_table() {
     }
     ReachTable table = build_reach_table(
         [this](std::size_t position) { return list_.at(position); }, end, amounts_, budget,
-        &built_work, lowest_start, nullptr, kMostTableRanges, for_grouped);
+        &built_work, lowest_start, nullptr, kMostTableBytes, for_grouped);
     built_cost_ += static_cast<double>(built_work) / kRangesPerBranch;
     if (for_grouped && built_work > budget) {
         grouped_due_ = true;

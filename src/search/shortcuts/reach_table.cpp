@@ -162,7 +162,7 @@ bool ReachTable::completable(float amount, std::size_t start) const {
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              std::size_t positions, KeyRange all_amounts, std::size_t budget,
                              std::size_t* work_done, std::size_t lowest_start,
-                             const std::vector<KeyRange>* landing, std::size_t most_ranges,
+                             const std::vector<KeyRange>* landing, std::size_t most_bytes,
                              bool foresee, FloatKey ceiling) {
     ReachTable table;
     table.lowest_start_ = lowest_start;
@@ -182,7 +182,7 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
         }
     }
     // A table with a most is given room for it from the start (up to a few
-    // million pieces, and as many ranges held, which are never more but for
+    // million pieces, and as many ranges held, which never take more but for
     // those of the step that goes past it): the pages of that room it never
     // writes take no memory, and neither is copied to a larger vector, which
     // would hold both copies at once and leave the smaller ones with the
@@ -193,9 +193,9 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     constexpr std::size_t kPiecesGivenBack = std::size_t{1} << 16;
     std::vector<Piece> pieces;
     std::vector<KeyRange> held;  // R(b + 1), ascending, disjoint, non-adjacent
-    if (most_ranges != SIZE_MAX) {
-        pieces.reserve(std::min(most_ranges, kMostReserved));
-        held.reserve(std::min(most_ranges, kMostReserved));
+    if (most_bytes != SIZE_MAX) {
+        pieces.reserve(std::min(most_bytes / sizeof(Piece), kMostReserved));
+        held.reserve(std::min(most_bytes / sizeof(KeyRange), kMostReserved));
     }
     std::vector<KeyRange> added;
     std::vector<KeyRange> fresh;
@@ -209,11 +209,19 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     std::size_t steps = 0;
     std::size_t full_steps = 0;
     // Adds what `added` holds to R(b + 1) and keeps what is new as pieces of
-    // the start b; false when the table would be too big to keep, which
-    // every later step would make it too.
+    // the start b; false when the table would take more than its most,
+    // which every later step would make it too. While it is put together it
+    // takes the pieces kept, R(b) and the ranges of a step, as far as their
+    // vectors have grown. Laid out it takes no more: a part of eight bytes,
+    // and at most two of the index (four bytes for every two parts), for
+    // each piece and for the gap after each range of R(b), and R(b) holds
+    // no more ranges than there are pieces.
     auto add_at = [&](std::size_t b) {
         add_ranges(held, added, fresh);
-        if (held.size() + pieces.size() + fresh.size() > most_ranges) {
+        const std::size_t kept = pieces.size() + fresh.size();
+        const std::size_t ranges =
+            held.size() + added.capacity() + fresh.capacity() + since.capacity();
+        if (sizeof(Piece) * kept + sizeof(KeyRange) * ranges > most_bytes) {
             return false;
         }
         for (const KeyRange& range : fresh) {

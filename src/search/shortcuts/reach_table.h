@@ -83,7 +83,7 @@ class ReachTable {
                                         std::size_t positions, KeyRange amounts, std::size_t budget,
                                         std::size_t* work, std::size_t lowest_start,
                                         const std::vector<KeyRange>* landing,
-                                        std::size_t most_ranges, bool foresee, FloatKey ceiling);
+                                        std::size_t most_bytes, bool foresee, FloatKey ceiling);
 
     static constexpr std::uint32_t kGap = UINT32_MAX;
     // The ranges and the gaps between them, ascending, each by its first key
@@ -116,8 +116,9 @@ inline constexpr FloatKey kNoCeiling = INT32_MAX;
 // entry_at(1), ..., for amounts with keys in `amounts` (keys outside it count
 // as never completable, so it must hold every amount the table is asked
 // about). Gives up, with an incomplete table, once it has worked on more than
-// `budget` ranges in all, or holds more than `most_ranges` at once; `*work`,
-// when given, receives how many it worked on.
+// `budget` ranges in all, or would take more than `most_bytes` bytes, while
+// it is put together or once it is; `*work`, when given, receives how many
+// ranges it worked on.
 // With a `lowest_start`, only the starts from there to the end are worked out.
 // With `landing` ranges, the table is not of the amounts the search
 // completes but of those from which it enters a search for an amount in
@@ -137,7 +138,7 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
                              std::size_t positions, KeyRange amounts, std::size_t budget,
                              std::size_t* work = nullptr, std::size_t lowest_start = 0,
                              const std::vector<KeyRange>* landing = nullptr,
-                             std::size_t most_ranges = SIZE_MAX, bool foresee = false,
+                             std::size_t most_bytes = SIZE_MAX, bool foresee = false,
                              FloatKey ceiling = kNoCeiling);
 
 // Every key, from minus to plus infinity.
