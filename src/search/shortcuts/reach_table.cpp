@@ -212,10 +212,12 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     // the start b; false when the table would take more than its most,
     // which every later step would make it too. While it is put together it
     // takes the pieces kept, R(b) and the ranges of a step, as far as their
-    // vectors have grown. Laid out it takes no more: a part of eight bytes,
-    // and at most two of the index (four bytes for every two parts), for
-    // each piece and for the gap after each range of R(b), and R(b) holds
-    // no more ranges than there are pieces.
+    // vectors have grown. Laid out it takes no more, but for a few bytes for
+    // each power of two its amounts span: a part of eight bytes, and at
+    // most two of the index (four bytes for every two parts, in a power of
+    // two that holds four or more), for each piece and for the gap after
+    // each range of R(b), and R(b) holds no more ranges than there are
+    // pieces.
     auto add_at = [&](std::size_t b) {
         add_ranges(held, added, fresh);
         const std::size_t kept = pieces.size() + fresh.size();

@@ -116,9 +116,10 @@ inline constexpr FloatKey kNoCeiling = INT32_MAX;
 // entry_at(1), ..., for amounts with keys in `amounts` (keys outside it count
 // as never completable, so it must hold every amount the table is asked
 // about). Gives up, with an incomplete table, once it has worked on more than
-// `budget` ranges in all, or would take more than `most_bytes` bytes, while
-// it is put together or once it is; `*work`, when given, receives how many
-// ranges it worked on.
+// `budget` ranges in all, or would take more than `most_bytes` bytes while it
+// is put together (and so once it is, but for a few bytes for each power of
+// two its amounts span); `*work`, when given, receives how many ranges it
+// worked on.
 // With a `lowest_start`, only the starts from there to the end are worked out.
 // With `landing` ranges, the table is not of the amounts the search
 // completes but of those from which it enters a search for an amount in
