@@ -580,6 +580,24 @@ bool expected_answer(bool plain, float amount, std::size_t start, std::size_t lo
     return plain;
 }
 
+// Where a table tells the latest start an amount can be completed from, it
+// tells the same for every later start: from each of them the amount is
+// completable exactly up to that start.
+void expect_latest_holds_later(const ReachTable& table, float amount, std::size_t length) {
+    for (std::size_t start = 0; start <= length; ++start) {
+        const std::int64_t latest = table.latest_known(amount, start);
+        if (latest == INT64_MAX) {
+            continue;
+        }
+        for (std::size_t later = start; later <= length; ++later) {
+            ASSERT_EQ(table.latest_known(amount, later), latest)
+                << "amount " << amount << ", start " << start << ", later " << later;
+            ASSERT_EQ(table.completable(amount, later), latest >= static_cast<std::int64_t>(later))
+                << "amount " << amount << ", start " << start << ", later " << later;
+        }
+    }
+}
+
 }  // namespace
 
 // A table of the amounts that lead to a starting level, worked out only for
@@ -626,6 +644,7 @@ TEST(ReachTable, AmountsThatLandNearATotalFromTheLastStarts) {
                             << amount << ", start " << start << ", lowest " << lowest
                             << ", ceiling " << float_of(ceiling);
                     }
+                    expect_latest_holds_later(table, amount, length);
                 }
             }
         }
@@ -666,6 +685,7 @@ TEST(ReachTable, CompletableFromTheLastStarts) {
                         << "entries" << describe(entries) << ", amount " << amount << ", start "
                         << start << ", lowest " << lowest << ", ceiling " << float_of(ceiling);
                 }
+                expect_latest_holds_later(table, amount, length);
             }
         }
     }

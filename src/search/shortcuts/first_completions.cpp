@@ -394,12 +394,9 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
             return near->completable(amount, start) ? end : start;
         }
     }
-    if (deep_end_) {
-        if (const ReachTable* deep = deep_end_->at_or_after(end)) {
-            if (!deep->completable(amount, start)) {
-                return start;
-            }
-        }
+    const std::size_t bound = deep_bound(amount, start, end);
+    if (bound == start) {
+        return start;
     }
     // The table of the earliest end at or after this one, then the grid:
     // the table rules out most of what the grid does, and more.
@@ -416,7 +413,25 @@ std::size_t FirstCompletions::visit_until(float amount, std::size_t start, std::
     if (grid_reach_ && !grid_reach_->may_complete(amount, start, end)) {
         return start;
     }
-    return remembered ? fruitless_.fruitless_from(amount, start, end) : end;
+    return remembered ? std::min(bound, fruitless_.fruitless_from(amount, start, end)) : bound;
+}
+
+std::size_t FirstCompletions::deep_bound(float amount, std::size_t start, std::size_t end) const {
+    // The deep table of this end or a later one tells the latest start
+    // from which the amount can be completed before that end: no entry
+    // after it can start a combination that completes it before this one.
+    if (deep_end_) {
+        if (const ReachTable* deep = deep_end_->at_or_after(end)) {
+            const std::int64_t latest = deep->latest_known(amount, start);
+            if (latest < static_cast<std::int64_t>(start)) {
+                return start;
+            }
+            if (latest < static_cast<std::int64_t>(end)) {
+                return static_cast<std::size_t>(latest) + 1;
+            }
+        }
+    }
+    return end;
 }
 
 bool FirstCompletions::nothing_left(const Node& node, std::size_t end) {
@@ -600,10 +615,12 @@ const std::vector<FirstCompletion>& FirstCompletions::find(float amount, std::si
         Node& node = nodes_.back();
         // Entries too big for the amount do nothing; the next that may fit.
         // None from `until` on can start a combination that completes it;
-        // for an earlier end, windows seen since may tell more.
+        // for an earlier end, windows seen since, or the deep table of that
+        // end, may tell more.
         if (node.until_end != end && node.until > node.at) {
-            node.until =
-                static_cast<std::uint32_t>(fruitless_.fruitless_from(node.amount, node.at, end));
+            node.until = static_cast<std::uint32_t>(
+                std::min(deep_bound(node.amount, node.at, end),
+                         fruitless_.fruitless_from(node.amount, node.at, end)));
             node.until_end = static_cast<std::uint32_t>(end);
         }
         const std::size_t limit = std::min<std::size_t>(end, node.until);

@@ -107,6 +107,10 @@ class FirstCompletions {
     // complete its amount before `end`, by the table of that end; false
     // when no table tells.
     bool nothing_left(const Node& node, std::size_t end);
+    // The position from which no entry can start a combination that
+    // completes `amount` in [start, end), by the deep tables: `start` when
+    // none can, `end` when they do not tell.
+    std::size_t deep_bound(float amount, std::size_t start, std::size_t end) const;
     void prepare();
     // Counts the work since `counted` towards the deep table of `end`, for
     // the search for `amount` from `start`, and moves `counted` up to now.

@@ -144,19 +144,19 @@ std::int64_t ReachTable::latest_start(FloatKey key) const {
     return start == kGap ? -1 : static_cast<std::int64_t>(start);
 }
 
-bool ReachTable::completable(float amount, std::size_t start) const {
+std::int64_t ReachTable::latest_known(float amount, std::size_t start) const {
     if (!complete_ || start < lowest_start_) {
-        return true;
+        return INT64_MAX;
     }
     if (std::isnan(amount)) {
-        return false;
+        return -1;
     }
     const FloatKey key = key_of(amount);
     if (!ceilings_.empty() &&
         key > ceilings_[std::min(start, ceilings_.size() - 1 + lowest_start_) - lowest_start_]) {
-        return true;  // above what was worked out for the start
+        return INT64_MAX;  // above what was worked out for the start
     }
-    return latest_start(key) >= static_cast<std::int64_t>(start);
+    return latest_start(key);
 }
 
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,

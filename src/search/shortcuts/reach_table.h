@@ -52,7 +52,15 @@ class ReachTable {
     // Whether the amount can be completed from `start` on. Under a ceiling
     // (build_reach_table), every amount above the start's counts as
     // completable.
-    bool completable(float amount, std::size_t start) const;
+    bool completable(float amount, std::size_t start) const {
+        return latest_known(amount, start) >= static_cast<std::int64_t>(start);
+    }
+    // The latest start from which the amount can be completed, as far as the
+    // table tells for `start` and the starts after it (-1: from none), or
+    // INT64_MAX when it does not tell for `start`. Under a ceiling a table
+    // that tells for a start tells for every later one too: the ceilings
+    // only rise from start to start.
+    std::int64_t latest_known(float amount, std::size_t start) const;
 
     // Calls visit(lo, hi, start) for every range of the table, ascending:
     // the keys lo to hi are completable from `start` on and no later (for a
