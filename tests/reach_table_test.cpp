@@ -581,7 +581,8 @@ bool expected_answer(bool plain, float amount, std::size_t start, std::size_t lo
 }
 
 // Where a table tells the latest start an amount can be completed from, it
-// tells the same for every later start: from each of them the amount is
+// tells for every later start too: the same start for those up to it, and
+// one before each of the others. From each of them the amount is
 // completable exactly up to that start.
 void expect_latest_holds_later(const ReachTable& table, float amount, std::size_t length) {
     for (std::size_t start = 0; start <= length; ++start) {
@@ -590,9 +591,16 @@ void expect_latest_holds_later(const ReachTable& table, float amount, std::size_
             continue;
         }
         for (std::size_t later = start; later <= length; ++later) {
-            ASSERT_EQ(table.latest_known(amount, later), latest)
-                << "amount " << amount << ", start " << start << ", later " << later;
-            ASSERT_EQ(table.completable(amount, later), latest >= static_cast<std::int64_t>(later))
+            const auto from = static_cast<std::int64_t>(later);
+            const std::int64_t told = table.latest_known(amount, later);
+            if (latest >= from) {
+                ASSERT_EQ(told, latest)
+                    << "amount " << amount << ", start " << start << ", later " << later;
+            } else {
+                ASSERT_LT(told, from)
+                    << "amount " << amount << ", start " << start << ", later " << later;
+            }
+            ASSERT_EQ(table.completable(amount, later), latest >= from)
                 << "amount " << amount << ", start " << start << ", later " << later;
         }
     }

@@ -19,6 +19,12 @@ constexpr int kSegmentBits = 23;
 constexpr FloatKey kSegmentMask = (FloatKey{1} << kSegmentBits) - 1;
 // The ranges and gaps of a block looked through one by one, past its first.
 constexpr std::size_t kScanned = 8;
+// A block's top, kept above the first of its ranges and gaps: 0 when it is
+// not kept (it takes more bits than are left), 1 when none of its keys can
+// be completed from any start, and 2 + s when the latest start any of them
+// can be completed from is s after the table's lowest start.
+constexpr std::uint32_t kTopNotKept = 0;
+constexpr std::uint32_t kTopOfNone = 1;
 
 // A range that became completable at a start.
 struct Piece {
@@ -107,6 +113,10 @@ void insert_range(std::vector<KeyRange>& ranges, KeyRange range) {
 }  // namespace
 
 std::int64_t ReachTable::latest_start(FloatKey key) const {
+    return latest_from(key, 0);
+}
+
+std::int64_t ReachTable::latest_from(FloatKey key, std::size_t start) const {
     // The last key is that of the gap after every range.
     if (parts_.empty() || key < parts_.front().lo || key >= parts_.back().lo) {
         return -1;
@@ -114,9 +124,17 @@ std::int64_t ReachTable::latest_start(FloatKey key) const {
     const auto segment = static_cast<std::size_t>((key >> kSegmentBits) - first_segment_);
     const std::size_t block =
         segment_block_[segment] + ((key & kSegmentMask) >> segment_shift_[segment]);
-    const std::size_t first = block_first_[block];
-    const std::size_t last =
-        block + 1 < block_first_.size() ? block_first_[block + 1] + 1 : parts_.size();
+    const std::uint32_t word = block_first_[block];
+    // Most questions a table is asked are answered no; the block's top
+    // tells many of them at once, with no read of its ranges.
+    const auto top = static_cast<std::uint32_t>(std::uint64_t{word} >> first_bits_);
+    if (top != kTopNotKept && lowest_start_ + top <= start + kTopOfNone) {
+        return -1;
+    }
+    const std::size_t first = word & first_mask_;
+    const std::size_t last = block + 1 < block_first_.size()
+                                 ? (block_first_[block + 1] & first_mask_) + 1
+                                 : parts_.size();
     // The last range or gap starting at or below the key, among those of the
     // block; the first of them starts at or below the block's first key.
     std::size_t at = first;
@@ -140,8 +158,8 @@ std::int64_t ReachTable::latest_start(FloatKey key) const {
                              [](FloatKey k, const Part& part) { return k < part.lo; }) -
             parts_.begin() - 1);
     }
-    const std::uint32_t start = parts_[at].start;
-    return start == kGap ? -1 : static_cast<std::int64_t>(start);
+    const std::uint32_t latest = parts_[at].start;
+    return latest == kGap ? -1 : static_cast<std::int64_t>(latest);
 }
 
 std::int64_t ReachTable::latest_known(float amount, std::size_t start) const {
@@ -156,7 +174,7 @@ std::int64_t ReachTable::latest_known(float amount, std::size_t start) const {
         key > ceilings_[std::min(start, ceilings_.size() - 1 + lowest_start_) - lowest_start_]) {
         return INT64_MAX;  // above what was worked out for the start
     }
-    return latest_start(key);
+    return latest_from(key, start);
 }
 
 ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
@@ -441,6 +459,30 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
             }
             table.block_first_[block] = static_cast<std::uint32_t>(at);
         }
+    }
+    // Each block's top, above its first where the bits left hold it: the
+    // latest start of its ranges, from its first up to the first of the
+    // next block (which the block's last keys may lie in).
+    table.first_bits_ = std::max(1, static_cast<int>(std::bit_width(parts.size())));
+    table.first_mask_ =
+        table.first_bits_ >= 32
+            ? UINT32_MAX
+            : static_cast<std::uint32_t>((std::uint64_t{1} << table.first_bits_) - 1);
+    const std::uint64_t most_top = (std::uint64_t{1} << (32 - table.first_bits_)) - 1;
+    for (std::size_t j = 0; j < blocks; ++j) {
+        const std::size_t first = table.block_first_[j];
+        const std::size_t last = j + 1 < blocks ? table.block_first_[j + 1] + 1 : parts.size();
+        std::uint64_t top = kTopOfNone;
+        for (std::size_t k = first; k < last; ++k) {
+            if (parts[k].start != ReachTable::kGap) {
+                top = std::max<std::uint64_t>(
+                    top, kTopOfNone + 1 + parts[k].start - table.lowest_start_);
+            }
+        }
+        if (top > most_top) {
+            top = kTopNotKept;
+        }
+        table.block_first_[j] |= static_cast<std::uint32_t>(top << table.first_bits_);
     }
     return table;
 }

@@ -56,10 +56,11 @@ class ReachTable {
         return latest_known(amount, start) >= static_cast<std::int64_t>(start);
     }
     // The latest start from which the amount can be completed, as far as the
-    // table tells for `start` and the starts after it (-1: from none), or
-    // INT64_MAX when it does not tell for `start`. Under a ceiling a table
-    // that tells for a start tells for every later one too: the ceilings
-    // only rise from start to start.
+    // table tells for `start` and the starts after it, when that is `start`
+    // or later; a value below `start` when it cannot be completed from
+    // there (-1: from none); INT64_MAX when the table does not tell for
+    // `start`. Under a ceiling a table that tells for a start tells for
+    // every later one too: the ceilings only rise from start to start.
     std::int64_t latest_known(float amount, std::size_t start) const;
 
     // Calls visit(lo, hi, start) for every range of the table, ascending:
@@ -102,11 +103,20 @@ class ReachTable {
         std::uint32_t start;
     };
     std::vector<Part> parts_;
-    // For each block of keys, the range or gap its first key lies in.
+    // For each block of keys, the range or gap its first key lies in, in
+    // the low first_bits_ bits; above them, when they leave room, the
+    // block's top: the latest start of any range its keys lie in (see
+    // reach_table.cpp).
     // Blocks are a power-of-two number of keys each, sized per exponent of
     // the floats (the keys that share all but their last 23 bits), since
     // how many ranges a stretch of keys holds changes with the exponent.
     std::vector<std::uint32_t> block_first_;
+    int first_bits_ = 32;
+    std::uint32_t first_mask_ = UINT32_MAX;
+    // The latest start from which the amount with this key can be
+    // completed, when that is `start` or later; otherwise -1, or that
+    // latest start.
+    std::int64_t latest_from(FloatKey key, std::size_t start) const;
     std::int32_t first_segment_ = 0;            // the exponent bits of the first key
     std::vector<std::uint32_t> segment_block_;  // per exponent: its first block
     std::vector<std::uint8_t> segment_shift_;   // and the bits its block spans
