@@ -132,9 +132,7 @@ std::int64_t ReachTable::latest_from(FloatKey key, std::size_t start) const {
         return -1;
     }
     const std::size_t first = word & first_mask_;
-    const std::size_t last = block + 1 < block_first_.size()
-                                 ? (block_first_[block + 1] & first_mask_) + 1
-                                 : parts_.size();
+    const std::size_t last = block_end(block);
     // The last range or gap starting at or below the key, among those of the
     // block; the first of them starts at or below the block's first key.
     std::size_t at = first;
@@ -160,6 +158,13 @@ std::int64_t ReachTable::latest_from(FloatKey key, std::size_t start) const {
     }
     const std::uint32_t latest = parts_[at].start;
     return latest == kGap ? -1 : static_cast<std::int64_t>(latest);
+}
+
+std::size_t ReachTable::block_end(std::size_t block) const {
+    // The block's last keys may lie in the range or gap the next block's
+    // first key lies in.
+    return block + 1 < block_first_.size() ? (block_first_[block + 1] & first_mask_) + 1
+                                           : parts_.size();
 }
 
 std::int64_t ReachTable::latest_known(float amount, std::size_t start) const {
@@ -463,17 +468,13 @@ ReachTable build_reach_table(const std::function<float(std::size_t)>& entry_at,
     // Each block's top, above its first where the bits left hold it: the
     // latest start of its ranges, from its first up to the first of the
     // next block (which the block's last keys may lie in).
-    table.first_bits_ = std::max(1, static_cast<int>(std::bit_width(parts.size())));
-    table.first_mask_ =
-        table.first_bits_ >= 32
-            ? UINT32_MAX
-            : static_cast<std::uint32_t>((std::uint64_t{1} << table.first_bits_) - 1);
+    table.first_bits_ = static_cast<int>(std::bit_width(parts.size()));
+    table.first_mask_ = static_cast<std::uint32_t>((std::uint64_t{1} << table.first_bits_) - 1);
     const std::uint64_t most_top = (std::uint64_t{1} << (32 - table.first_bits_)) - 1;
     for (std::size_t j = 0; j < blocks; ++j) {
-        const std::size_t first = table.block_first_[j];
-        const std::size_t last = j + 1 < blocks ? table.block_first_[j + 1] + 1 : parts.size();
         std::uint64_t top = kTopOfNone;
-        for (std::size_t k = first; k < last; ++k) {
+        const std::size_t last = table.block_end(j);
+        for (std::size_t k = table.block_first_[j]; k < last; ++k) {
             if (parts[k].start != ReachTable::kGap) {
                 top = std::max<std::uint64_t>(
                     top, kTopOfNone + 1 + parts[k].start - table.lowest_start_);

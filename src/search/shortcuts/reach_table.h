@@ -117,6 +117,8 @@ class ReachTable {
     // completed, when that is `start` or later; otherwise -1, or that
     // latest start.
     std::int64_t latest_from(FloatKey key, std::size_t start) const;
+    // Past the last range or gap the keys of the block may lie in.
+    std::size_t block_end(std::size_t block) const;
     std::int32_t first_segment_ = 0;            // the exponent bits of the first key
     std::vector<std::uint32_t> segment_block_;  // per exponent: its first block
     std::vector<std::uint8_t> segment_shift_;   // and the bits its block spans
